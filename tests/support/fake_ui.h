@@ -1,0 +1,100 @@
+// A main window without a display, for tests of the routines that work on it.
+// It keeps the controls' state, records every message box, and answers boxes
+// through a callback that a test sets (by default: OK/Yes at once).
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/ui.h"
+
+namespace vd::testing {
+
+struct BoxRecord {
+  Text text;
+  Buttons buttons;
+  Text title;
+  bool waited;  // false for notify()
+};
+
+class FakeUi : public MainWindowOps {
+ public:
+  // Answers a box; may block (a test can hold a box open). Called without the lock.
+  std::function<Answer(const BoxRecord&, CancelToken*)> on_box;
+
+  void set_result_text(const Text& t) override { with([&] { result = t; }); }
+  void append_result(const Text& t) override { with([&] { result += t; }); }
+  Text result_text() override { return get([&] { return result; }); }
+  Text answer_text() override { return get([&] { return answer; }); }
+  void set_answer_text(const Text& t) override { with([&] { answer = t; }); }
+  void focus_answer() override { with([&] { answer_focused = true; }); }
+  void set_label(const Text& c) override { with([&] { label_text = c; }); }
+  Text label() override { return get([&] { return label_text; }); }
+  void set_label_tooltip(const Text& t) override { with([&] { label_tip = t; }); }
+  int difficulty_index() override { return get([&] { return difficulty; }); }
+  bool nonstop_checked() override { return get([&] { return nonstop; }); }
+  void set_nonstop_caption(const Text& c) override { with([&] { nonstop_caption = c; }); }
+  void set_window_visible(bool v) override { with([&] { visible = v; }); }
+  bool window_visible() override { return get([&] { return visible; }); }
+  void set_topmost(bool on) override { with([&] { topmost_on = on; topmost_log.push_back(on); }); }
+  bool topmost() override { return get([&] { return topmost_on; }); }
+  void tray_put(const Text& tip) override { with([&] { tray = true; tray_tip = tip; }); }
+  void tray_remove() override { with([&] { tray = false; }); }
+  bool tray_shown() override { return get([&] { return tray; }); }
+  void dispatch_events(int) override {}
+
+  Answer message_box(const Text& text, Buttons buttons, const Text& title, CancelToken* cancel) override {
+    BoxRecord r{text, buttons, title, true};
+    with([&] { boxes.push_back(r); });
+    Answer a;
+    if (on_box) {
+      a = on_box(r, cancel);
+    } else {
+      a = (buttons == Buttons::Ok || buttons == Buttons::OkCancel) ? Answer::Ok : Answer::Yes;
+    }
+    with([&] { ++boxes_closed; });
+    return a;
+  }
+  void notify(const Text& text, const Text& title) override {
+    with([&] { boxes.push_back({text, Buttons::Ok, title, false}); });
+  }
+
+  std::vector<BoxRecord> box_log() { return get([&] { return boxes; }); }
+  int closed_boxes() { return get([&] { return boxes_closed; }); }
+
+  // Waits until pred() holds (checked under the lock) or timeout_ms passes.
+  bool wait_until(const std::function<bool()>& pred, long long timeout_ms = 5000) {
+    std::unique_lock lock(m);
+    return cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), pred);
+  }
+
+  // State, readable directly once the workers are done (or under wait_until).
+  Text result, answer, label_text{"\xB1\xEA\xC7\xA9"}, label_tip, nonstop_caption, tray_tip;
+  int difficulty = 0;
+  bool nonstop = false, visible = true, topmost_on = true, tray = false, answer_focused = false;
+  std::vector<bool> topmost_log;
+  std::vector<BoxRecord> boxes;
+  int boxes_closed = 0;
+
+ private:
+  template <class F>
+  void with(F f) {
+    {
+      std::lock_guard lock(m);
+      f();
+    }
+    cv.notify_all();
+  }
+  template <class F>
+  auto get(F f) {
+    std::lock_guard lock(m);
+    return f();
+  }
+  std::mutex m;
+  std::condition_variable cv;
+};
+
+}  // namespace vd::testing
