@@ -1,0 +1,64 @@
+// vocab-drill: the program's entry point. It builds the shared state, the
+// hidden canvas window and the main window, wires the window's events to the
+// subsystems, and runs the message loop.
+#include <QApplication>
+#include <QSessionManager>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/main/main_window.h"
+#include "app/main/startup.h"
+#include "app/shared_state.h"
+#include "app/threads.h"
+#include "drill/intake.h"
+#include "rest/rest.h"
+#include "speech/pronunciation.h"
+#include "store/vocab_store.h"
+#include "wordlist/wordlist.h"
+
+int main(int argc, char** argv) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !(platform && *platform)) {
+    std::fprintf(stderr,
+                 "vocab-drill needs a graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                 "try: xvfb-run -a %s\n",
+                 argv[0]);
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("vocab-drill"));
+  app.setOrganizationName(QStringLiteral("vocab-drill"));
+  app.setQuitOnLastWindowClosed(false);  // the window hides during rests
+
+  vd::set_data_dir(vd::choose_data_dir());
+  // g_vocab_doc exists from here on (a static object holding an empty document).
+
+  vd::CanvasWindow canvas;  // created hidden and never shown
+
+  vd::WindowHandlers handlers;
+  handlers.created = [] { vd::start_thread(vd::startup_init); };
+  handlers.tray_event = [](int kind) { vd::tray_icon_event(kind); };
+  handlers.destroyed = [] { vd::save_and_exit(); };
+  handlers.answer_key_down = [](int key, int mods) { vd::answer_key_down(key, mods); };
+  handlers.label_double_clicked = [] { vd::label_double_clicked(); };
+  handlers.label_right_released = [] { vd::label_right_released(); };
+  handlers.nonstop_clicked = [] { vd::nonstop_box_clicked(); };
+  handlers.info_clicked = [] { vd::info_button_clicked(); };
+
+  vd::MainWindow window(handlers);
+  vd::WindowOps ops(&window);
+  vd::set_ui(&ops);
+  vd::set_wordlist_parent(&window);
+  vd::install_signal_handlers();
+
+  // The end of the desktop session saves like closing the window.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) {
+    vd::vocab_access({.save_file = true});
+  });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { vd::save_and_exit(); });
+
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,65 @@
+#include "app/main/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+#include "app/random.h"
+#include "app/shared_state.h"
+#include "app/ui.h"
+#include "drill/next_word.h"
+#include "platform/files.h"
+#include "store/vocab_store.h"
+
+namespace vd {
+
+void startup_init() {
+  seed_from_clock();
+  std::string audio = data_dir() + "/\xE9\x9F\xB3\xE9\xA2\x91/";  // "音频" (UTF-8 on disk)
+  g_audio_dir.set(audio);
+  files::make_dir(audio);  // a failure is not reported: pronunciation then fails to cache
+  ui().focus_answer();
+  vocab_access({});
+  pick_next_word();
+}
+
+std::string choose_data_dir() {
+  std::string own = files::program_dir();
+  if (files::dir_writable(own)) return own;
+  QString per_user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(per_user);
+  return per_user.toStdString();
+}
+
+void save_and_exit() {
+  static std::atomic<bool> once{false};
+  if (!once.exchange(true)) vocab_access({.save_file = true});
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+namespace {
+int g_signal_pipe[2] = {-1, -1};
+void on_signal(int) {
+  char c = 1;
+  [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &c, 1);
+}
+}  // namespace
+
+void install_signal_handlers() {
+  if (pipe(g_signal_pipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] { save_and_exit(); });
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace vd
