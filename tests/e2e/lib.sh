@@ -1,0 +1,83 @@
+# Shared by the end-to-end tests: a private X display with a window manager
+# and a notification area, the program copied into a fresh directory, and
+# small helpers around xdotool. Source it; it cleans up on exit.
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d)
+E2E_PIDS=()
+cleanup() {
+  for p in "${E2E_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_desktop() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp > "$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    export DISPLAY=:$n
+    break
+  done
+  for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo > /dev/null 2>&1 || fail "Xvfb did not start"
+  openbox > "$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  sleep 0.5
+  trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 > "$E2E_TMP/trayer.log" 2>&1 &
+  E2E_PIDS+=($!)
+  sleep 0.5
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
+
+# Copies the program into a fresh directory, as a learner would install it.
+install_program() {
+  APP_DIR="$E2E_TMP/app"
+  mkdir -p "$APP_DIR"
+  cp "$1" "$APP_DIR/vocab-drill"
+}
+
+start_program() {
+  (cd "$APP_DIR" && exec ./vocab-drill > "$E2E_TMP/program.log" 2>&1) &
+  APP_PID=$!
+}
+
+# Waits for a window whose name matches; prints its id.
+wait_window() {
+  local name=$1 tries=${2:-100} id
+  for _ in $(seq "$tries"); do
+    id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_gone() {
+  local name=$1
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "$name" > /dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits for the program to end; prints its exit code.
+wait_exit() {
+  local code
+  for _ in $(seq 100); do
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      wait "$APP_PID" && code=0 || code=$?
+      echo "$code"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo timeout
+}
+
+vocab_file() { echo "$APP_DIR/词库.json"; }
