@@ -29,7 +29,6 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("vocab-drill"));
-  app.setOrganizationName(QStringLiteral("vocab-drill"));
   app.setQuitOnLastWindowClosed(false);  // the window hides during rests
 
   vd::set_data_dir(vd::choose_data_dir());
