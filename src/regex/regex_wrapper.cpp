@@ -1,0 +1,302 @@
+#include "regex/regex_wrapper.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "regex/regex_engine.h"
+
+namespace vd {
+namespace {
+
+constexpr std::string_view kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";  // "#引号"
+
+// GBK -> UTF-16 one character at a time, so that each UTF-16 unit knows the
+// bytes it came from. The mapping is the text layer's own: a table of every
+// two-byte code and every single high byte, built once from gbk::to_utf16.
+class GbkTable {
+ public:
+  static const GbkTable& get() {
+    static const GbkTable table;
+    return table;
+  }
+  // 0 when the pair is not one character.
+  char16_t pair(unsigned char lead, unsigned char trail) const {
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return 0;
+    return pairs_[(lead - 0x81) * 191 + (trail - 0x40)];
+  }
+  char16_t single(unsigned char b) const { return b < 0x80 ? b : singles_[b - 0x80]; }
+
+ private:
+  GbkTable() {
+    // Every code between line breaks, converted in one call: a code that is
+    // not a character turns into replacement characters and never swallows
+    // the line break, which is no GBK trail byte.
+    std::string all;
+    all.reserve(126 * 191 * 3 + 128 * 2);
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        all += static_cast<char>(lead);
+        all += static_cast<char>(trail);
+        all += '\n';
+      }
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      all += static_cast<char>(b);
+      all += '\n';
+    }
+    std::u16string u = gbk::to_utf16(all);
+    std::size_t slot = 0, start = 0;
+    for (std::size_t i = 0; i <= u.size() && slot < pairs_.size() + singles_.size(); ++i) {
+      if (i < u.size() && u[i] != u'\n') continue;
+      char16_t c = (i - start == 1 && u[start] != 0xFFFD) ? u[start] : 0;
+      if (slot < pairs_.size())
+        pairs_[slot] = c;
+      else
+        singles_[slot - pairs_.size()] = c ? c : char16_t{0xFFFD};
+      ++slot;
+      start = i + 1;
+    }
+  }
+  std::array<char16_t, 126 * 191> pairs_{};
+  std::array<char16_t, 128> singles_{};
+};
+
+// The subject as UTF-16 units, with the byte offset at which each unit's
+// character begins (one entry more for the end).
+void decode(const Text& text, std::u16string& units, std::vector<int32_t>* offsets) {
+  const GbkTable& table = GbkTable::get();
+  units.clear();
+  units.reserve(text.size());
+  if (offsets) {
+    offsets->clear();
+    offsets->reserve(text.size() + 1);
+  }
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    std::size_t len = 1;
+    char16_t c = table.single(b);
+    if (b >= 0x81 && i + 1 < text.size()) {
+      if (char16_t p = table.pair(b, static_cast<unsigned char>(text[i + 1]))) {
+        c = p;
+        len = 2;
+      }
+    }
+    if (offsets) offsets->push_back(static_cast<int32_t>(i));
+    units.push_back(c);
+    i += len;
+  }
+  if (offsets) offsets->push_back(static_cast<int32_t>(text.size()));
+}
+
+Text replace_all(Text s, std::string_view from, std::string_view to) {
+  std::size_t at = 0;
+  while ((at = s.find(from, at)) != Text::npos) {
+    s.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return s;
+}
+
+bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+// Does `needle` stand at byte `at` of `hay`, character by character?
+bool text_at(const Text& hay, std::size_t at, const Text& needle, bool ignore_case) {
+  std::size_t i = 0;
+  while (i < needle.size()) {
+    std::size_t n_len = gbk::char_length(needle, i);
+    if (at + i >= hay.size()) return false;
+    std::size_t h_len = gbk::char_length(hay, at + i);
+    if (n_len != h_len || at + i + h_len > hay.size()) return false;
+    if (n_len == 1) {
+      unsigned char a = static_cast<unsigned char>(hay[at + i]), b = static_cast<unsigned char>(needle[i]);
+      if (ignore_case && is_ascii_letter(a) ? ascii_lower(a) != ascii_lower(b) : a != b) return false;
+    } else if (hay.compare(at + i, 2, needle, i, 2) != 0) {
+      return false;
+    }
+    i += n_len;
+  }
+  return true;
+}
+
+// The byte offset of the first occurrence of `needle` in `hay` from byte
+// `from` (a character boundary) on, stepping over characters whole; -2 when
+// there is none.
+int32_t find_text(const Text& hay, std::size_t from, const Text& needle, bool ignore_case) {
+  for (std::size_t at = from; at + needle.size() <= hay.size();) {
+    if (text_at(hay, at, needle, ignore_case)) return static_cast<int32_t>(at);
+    if (at >= hay.size()) break;
+    at += gbk::char_length(hay, at);
+  }
+  return -2;
+}
+
+}  // namespace
+
+struct RegexWrapper::Expression {
+  Text pattern;
+  bool ignore_case = false;
+  bool global = true;
+  std::shared_ptr<const re::Program> program;  // empty when the pattern is invalid
+};
+
+struct RegexWrapper::MatchList {
+  int groups = 0;
+  // Per match, 2 * (groups + 1) byte offsets into the subject: the match's
+  // begin and end, then each group's (-1 for a group that took no part).
+  std::vector<int32_t> spans;
+  std::size_t count() const { return spans.size() / (2 * (groups + 1)); }
+  const int32_t* match(std::size_t i) const { return spans.data() + i * 2 * (groups + 1); }
+};
+
+RegexWrapper::RegexWrapper() = default;
+RegexWrapper::~RegexWrapper() = default;
+RegexWrapper::RegexWrapper(const RegexWrapper& other)
+    : regex_(other.regex_), matches_(other.matches_), subject_(other.subject_) {}
+RegexWrapper& RegexWrapper::operator=(const RegexWrapper& other) {
+  if (this != &other) {
+    regex_ = other.regex_;
+    matches_ = other.matches_;
+    subject_ = other.subject_;
+  }
+  return *this;
+}
+
+void RegexWrapper::destroy() {
+  regex_.reset();
+  matches_.reset();
+  subject_.clear();
+}
+
+RegexWrapper RegexWrapper::copy() const { return RegexWrapper(*this); }
+
+bool RegexWrapper::execute(const Text& pattern, const Text& subject, RegexOptions options) {
+  regex_.reset();
+  matches_.reset();
+
+  auto expr = std::make_shared<Expression>();
+  expr->pattern = options.quote_placeholder ? replace_all(pattern, kQuotePlaceholder, "\"") : pattern;
+  expr->ignore_case = !options.case_sensitive;
+  expr->global = options.global;
+  std::u16string pattern_units;
+  decode(expr->pattern, pattern_units, nullptr);
+  expr->program = re::compile(pattern_units, {.ignore_case = expr->ignore_case, .multiline = options.multiline});
+  regex_ = expr;
+  subject_ = subject;
+  if (!expr->program) return false;
+
+  std::u16string units;
+  std::vector<int32_t> offsets;
+  decode(subject_, units, &offsets);
+  auto list = std::make_shared<MatchList>();
+  list->groups = re::group_count(*expr->program);
+  std::vector<int32_t> caps;
+  int64_t budget = re::kDefaultBudget;
+  std::size_t from = 0;
+  while (from <= units.size()) {
+    re::SearchStatus status = re::search(*expr->program, units, from, caps, budget);
+    if (status == re::SearchStatus::gave_up) return false;
+    if (status == re::SearchStatus::not_found) break;
+    for (int32_t c : caps) list->spans.push_back(c < 0 ? -1 : offsets[c]);
+    if (!expr->global) break;
+    // After an empty match the next search starts one character further on.
+    from = static_cast<std::size_t>(caps[1]) + (caps[1] == caps[0] ? 1 : 0);
+  }
+  matches_ = list;
+  return true;
+}
+
+void RegexWrapper::noop() {}
+
+Text RegexWrapper::pattern() const { return regex_ ? regex_->pattern : Text{}; }
+
+int32_t RegexWrapper::match_count() const {
+  return matches_ ? static_cast<int32_t>(std::min<std::size_t>(matches_->count(), INT32_MAX)) : 0;
+}
+
+Text RegexWrapper::match_text(int32_t number, int32_t* position_out) const {
+  if (number < 1 || number > match_count()) {
+    if (position_out) *position_out = subject_.empty() ? -2 : 0;
+    return {};
+  }
+  const int32_t* m = matches_->match(number - 1);
+  Text t = subject_.substr(m[0], m[1] - m[0]);
+  if (position_out) *position_out = find_text(subject_, m[0], t, regex_->ignore_case);
+  return t;
+}
+
+Text RegexWrapper::submatch_text(int32_t match, int32_t group, int32_t* position_out) const {
+  if (match < 1 || match > match_count() || group < 1 || group > matches_->groups) {
+    if (position_out) *position_out = subject_.empty() ? -2 : 0;
+    return {};
+  }
+  const int32_t* m = matches_->match(match - 1);
+  int32_t b = m[2 * group], e = m[2 * group + 1];
+  Text t = (b >= 0 && e >= b) ? subject_.substr(b, e - b) : Text{};
+  if (position_out) *position_out = find_text(subject_, m[0], t, regex_->ignore_case);
+  return t;
+}
+
+int32_t RegexWrapper::submatch_count() const { return match_count() > 0 ? matches_->groups : 0; }
+
+Text RegexWrapper::replace(const Text& replacement) const {
+  if (!regex_ || !matches_) return {};
+  const MatchList& list = *matches_;
+  auto group_text = [&](const int32_t* m, int g) {
+    int32_t b = m[2 * g], e = m[2 * g + 1];
+    return (b >= 0 && e >= b) ? std::string_view(subject_).substr(b, e - b) : std::string_view{};
+  };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  Text out;
+  std::size_t last = 0;
+  for (std::size_t k = 0; k < list.count(); ++k) {
+    const int32_t* m = list.match(k);
+    out.append(subject_, last, m[0] - last);
+    for (std::size_t i = 0; i < replacement.size();) {
+      std::size_t len = gbk::char_length(replacement, i);
+      if (replacement[i] != '$' || i + 1 >= replacement.size()) {
+        out.append(replacement, i, len);
+        i += len;
+        continue;
+      }
+      char next = replacement[i + 1];
+      if (next == '$') {
+        out += '$';
+        i += 2;
+      } else if (next == '&') {
+        out += group_text(m, 0);
+        i += 2;
+      } else if (next == '`') {
+        out.append(subject_, 0, m[0]);
+        i += 2;
+      } else if (next == '\'') {
+        out.append(subject_, m[1], Text::npos);
+        i += 2;
+      } else if (is_digit(next)) {
+        int one = next - '0';
+        int two = (i + 2 < replacement.size() && is_digit(replacement[i + 2])) ? one * 10 + (replacement[i + 2] - '0') : -1;
+        if (two >= 1 && two <= list.groups) {
+          out += group_text(m, two);
+          i += 3;
+        } else if (one >= 1 && one <= list.groups) {
+          out += group_text(m, one);
+          i += 2;
+        } else {
+          out += '$';
+          i += 1;
+        }
+      } else {
+        out += '$';
+        i += 1;
+      }
+    }
+    last = m[1];
+  }
+  out.append(subject_, last, Text::npos);
+  return out;
+}
+
+}  // namespace vd
