@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json_document.h"
 #include "text/text.h"
@@ -18,14 +20,14 @@ namespace vd {
 //   vocab_access({.key = "Name", .index = 3})
 //   vocab_access({.total = 1, .value = "5"})
 struct VocabArgs {
-  std::optional<Text> key;
-  std::optional<int32_t> index;
-  std::optional<int32_t> total;
-  std::optional<Text> value;
-  std::optional<bool> as_json;
-  std::optional<bool> save_file;
-  std::optional<bool> count_words;
-  std::optional<bool> add_word;
+  std::optional<Text> key{};
+  std::optional<int32_t> index{};
+  std::optional<int32_t> total{};
+  std::optional<Text> value{};
+  std::optional<bool> as_json{};
+  std::optional<bool> save_file{};
+  std::optional<bool> count_words{};
+  std::optional<bool> add_word{};
 };
 
 Text vocab_access(const VocabArgs& args = {});
@@ -36,10 +38,45 @@ struct WordCounters {
   int32_t occurrences = 0;
   int32_t guesses = 0;
   int32_t last_time = 0;
+  friend bool operator==(const WordCounters&, const WordCounters&) = default;
 };
 
 // The built-in vocabulary (GBK), written when the file is missing or empty.
 std::string_view builtin_vocabulary();
+
+// Several store calls in a row with no other thread's call between them. Each
+// access() is exactly one vocab_access call; counters() is the bulk read of
+// the draw. Only with_vocab_session hands one out, and only for the time of
+// its body: calling vocab_access from inside the body would wait forever.
+class VocabSession {
+ public:
+  Text access(const VocabArgs& args);
+  // For every word record, in list order, what the field reads of
+  // `Occurrences`, `Number_of_guesses` and `last_time` with as_json give after
+  // text_to_int (a record that is not an object, or a missing or non-number
+  // member, gives 0). As many entries as the count mode gives. The reference
+  // stays good until the next call on the session.
+  const std::vector<WordCounters>& counters();
+
+ private:
+  VocabSession() = default;
+  friend void with_vocab_session(const std::function<void(VocabSession&)>& body);
+};
+
+// Runs body with the store held for the whole of it. The body must not wait
+// for another thread (nor make a blocking window call).
+void with_vocab_session(const std::function<void(VocabSession&)>& body);
+
+// One store call that gives the counters of every record (see
+// VocabSession::counters).
+std::vector<WordCounters> vocab_counters();
+
+// The vocabulary file: data_dir() + "/词库.json" (UTF-8 path).
+std::string vocab_file_path();
+
+// Forgets the opened vocabulary: the next store call opens the file at
+// vocab_file_path() again, as the first call of a run does (tests, benchmarks).
+void vocab_close();
 
 // The store's own state (declared here, its only user).
 extern std::string g_vocab_path;  // file-system path (UTF-8); empty until opened

@@ -1,0 +1,68 @@
+#include "drill/next_word.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "app/ui.h"
+#include "store/vocab_store.h"
+#include "text/text.h"
+
+namespace vd {
+namespace {
+
+constexpr const char* kLetterCount = "\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA";  // "\r\n字母数："
+
+// The word to draw among `words`, or `previous` when every word has been drawn
+// and none scores above 0. Every conversion of a double truncates toward zero.
+int32_t choose(const std::vector<WordCounters>& words, int32_t draw, int32_t previous) {
+  const std::size_t n =
+      std::min(words.size(), static_cast<std::size_t>(std::numeric_limits<int32_t>::max()));
+  int32_t chosen = previous;
+  int32_t best = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const WordCounters& w = words[i];
+    if (w.occurrences == 0) return static_cast<int32_t>(i);  // never drawn: taken at once
+    const int32_t scaled = trunc_to_int32(w.occurrences * 1.5);  // at least 1 in size
+    const int32_t per_draw = trunc_to_int32(static_cast<double>(w.guesses) / scaled);
+    const int32_t score =
+        trunc_to_int32((static_cast<double>(draw) - static_cast<double>(w.last_time)) * per_draw);
+    if (score > best) {
+      best = score;
+      chosen = static_cast<int32_t>(i);
+    }
+  }
+  return chosen;
+}
+
+}  // namespace
+
+void pick_next_word() {
+  ui().set_result_text("");
+  Text label;
+  // The whole draw is one piece of store work: two draws on different threads
+  // never lose an increment of the draw counter or of a word's count.
+  with_vocab_session([&](VocabSession& store) {
+    const int32_t total = text_to_int(store.access({.total = 1}));
+    const int32_t draw = trunc_to_int32(total + 1.0);
+    store.access({.total = 1, .value = int_text(draw)});
+
+    const int32_t index = choose(store.counters(), draw, g_current_index.load());
+
+    Text word = store.access({.key = "Name", .index = index});
+    Text meaning = store.access({.key = "Meaning", .index = index});
+    const int32_t seen = text_to_int(store.access({.key = "Occurrences", .index = index, .as_json = true}));
+    store.access({.key = "Occurrences", .index = index, .value = int_text(int64_t{seen} + 1), .as_json = true});
+    store.access({.key = "last_time", .index = index, .value = int_text(draw), .as_json = true});
+
+    label = meaning + kLetterCount + int_text(static_cast<int64_t>(word.size()));
+    g_current_index = index;
+    g_current_word.set(std::move(word));
+    g_current_meaning.set(std::move(meaning));
+  });
+  ui().set_label(label);
+}
+
+}  // namespace vd

@@ -1,0 +1,299 @@
+#include "store/vocab_store.h"
+
+#include <mutex>
+
+#include "app/shared_state.h"
+#include "app/ui.h"
+#include "platform/files.h"
+#include "store/vocab_file.h"
+
+namespace vd {
+
+std::string g_vocab_path;
+JsonDocument g_vocab_doc;
+Text g_vocab_text;
+
+namespace {
+
+// Holds every store call (and every session) whole.
+std::mutex g_store_mutex;
+
+// What the store keeps beside the document; guarded by g_store_mutex.
+struct StoreState {
+  // The last save (or the creation of the file) failed and the learner has
+  // been told; cleared by the next save that works.
+  bool save_failing = false;
+  // The file could not be read and could not be moved aside either: nothing
+  // may be written over it in this run.
+  bool save_blocked = false;
+  // The counters of every record, kept in step with the document by the
+  // store's own writes; rebuilt from the document when `counters_valid` is off.
+  std::vector<WordCounters> counters;
+  bool counters_valid = false;
+};
+StoreState g_state;
+
+constexpr const char* kInitResult = "\xB3\xF5\xCA\xBC\xBB\xAF";  // 初始化
+constexpr const char* kTrue = "\xD5\xE6";                         // 真
+constexpr const char* kFalse = "\xBC\xD9";                        // 假
+
+constexpr const char* kTotalPath = "Total_number_of_guesses";
+constexpr const char* kListPath = "Vocabulary_database";
+constexpr const char* kNewRecord =
+    "{\"Name\":\"\",\"Meaning\":\"\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}";
+constexpr int32_t kObjectType = 4;  // JsonDocument::type_of of an object
+
+// 词库文件无法读取，已原样改名保存为：
+constexpr const char* kKeptAside =
+    "\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xA3\xAC\xD2\xD1\xD4\xAD\xD1\xF9\xB8\xC4\xC3\xFB"
+    "\xB1\xA3\xB4\xE6\xCE\xAA\xA3\xBA";
+// 本次使用内置词库。
+constexpr const char* kUsingBuiltin = "\xB1\xBE\xB4\xCE\xCA\xB9\xD3\xC3\xC4\xDA\xD6\xC3\xB4\xCA\xBF\xE2\xA1\xA3";
+// 词库文件无法读取，也无法改名保存：
+constexpr const char* kNotMovable =
+    "\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xA3\xAC\xD2\xB2\xCE\xDE\xB7\xA8\xB8\xC4\xC3\xFB"
+    "\xB1\xA3\xB4\xE6\xA3\xBA";
+// 本次使用内置词库，练习记录不会保存。
+constexpr const char* kUsingBuiltinUnsaved =
+    "\xB1\xBE\xB4\xCE\xCA\xB9\xD3\xC3\xC4\xDA\xD6\xC3\xB4\xCA\xBF\xE2\xA3\xAC\xC1\xB7\xCF\xB0\xBC\xC7\xC2\xBC\xB2\xBB"
+    "\xBB\xE1\xB1\xA3\xB4\xE6\xA1\xA3";
+// 词库保存失败，无法写入：
+constexpr const char* kSaveFailed =
+    "\xB4\xCA\xBF\xE2\xB1\xA3\xB4\xE6\xCA\xA7\xB0\xDC\xA3\xAC\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xA3\xBA";
+// 程序会在下次保存时再试。
+constexpr const char* kWillRetry =
+    "\xB3\xCC\xD0\xF2\xBB\xE1\xD4\xDA\xCF\xC2\xB4\xCE\xB1\xA3\xB4\xE6\xCA\xB1\xD4\xD9\xCA\xD4\xA1\xA3";
+
+constexpr const char* kNewLine = "\r\n";
+
+// The store runs while other threads may wait for it, so the learner is told
+// through a box that nobody waits for.
+void tell(const Text& text) { ui().notify(text); }
+
+Text shown_path(const std::string& path) { return gbk::from_utf8(path); }
+
+// Bytes that are not GBK would not survive the document (they would come back
+// as "?"), so a file holding them counts as unreadable.
+bool is_gbk(const Text& text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return gbk::from_utf16(gbk::to_utf16(text)) == text;
+  }
+  return true;  // ASCII only
+}
+
+Text record_path(int32_t index) { return Text(kListPath) + "[" + int_text(index) + "]"; }
+
+// The path of one member of a record, joined the way a document roots a path.
+Text member_path(const Text& record, const Text& key) {
+  if (key.empty()) return record;
+  if (key.front() == '[') return record + key;
+  return record + "." + key;
+}
+
+WordCounters read_counters(int32_t index) {
+  const Text base = record_path(index) + ".";
+  WordCounters c;
+  c.occurrences = text_to_int(g_vocab_doc.get_text(base + "Occurrences", true));
+  c.guesses = text_to_int(g_vocab_doc.get_text(base + "Number_of_guesses", true));
+  c.last_time = text_to_int(g_vocab_doc.get_text(base + "last_time", true));
+  return c;
+}
+
+const std::vector<WordCounters>& current_counters() {
+  if (!g_state.counters_valid) {
+    int32_t n = g_vocab_doc.count(kListPath);
+    g_state.counters.assign(n > 0 ? static_cast<std::size_t>(n) : 0, WordCounters{});
+    for (int32_t i = 0; i < n; ++i) g_state.counters[static_cast<std::size_t>(i)] = read_counters(i);
+    g_state.counters_valid = true;
+  }
+  return g_state.counters;
+}
+
+// After a write that may have changed record `index` and nothing else.
+void refresh_counters(int32_t index) {
+  if (!g_state.counters_valid) return;
+  if (index < 0 || static_cast<std::size_t>(index) >= g_state.counters.size()) return;
+  g_state.counters[static_cast<std::size_t>(index)] = read_counters(index);
+}
+
+void report_save_failure(const std::string& path) {
+  if (g_state.save_failing) return;  // told once for each run of failures
+  g_state.save_failing = true;
+  tell(Text(kSaveFailed) + kNewLine + shown_path(path) + kNewLine + kWillRetry);
+}
+
+bool write_file(const Text& text) {
+  if (g_state.save_blocked) return false;
+  if (vocab_file::write_atomically(g_vocab_path, text)) {
+    g_state.save_failing = false;
+    return true;
+  }
+  report_save_failure(g_vocab_path);
+  return false;
+}
+
+// The file exists and its text is unusable: move it aside untouched, tell the
+// learner, and go on as if it had been missing.
+void set_aside_unreadable() {
+  if (auto aside = vocab_file::keep_aside(g_vocab_path)) {
+    tell(Text(kKeptAside) + kNewLine + shown_path(*aside) + kNewLine + kUsingBuiltin);
+    write_file(Text(builtin_vocabulary()));
+  } else {
+    g_state.save_blocked = true;
+    tell(Text(kNotMovable) + kNewLine + shown_path(g_vocab_path) + kNewLine + kUsingBuiltinUnsaved);
+  }
+}
+
+void open_vocabulary() {
+  g_vocab_path = vocab_file_path();
+  g_state = StoreState{};
+  vocab_file::remove_stale_temporaries(g_vocab_path);
+
+  bool loaded = false;
+  if (!files::exists(g_vocab_path)) {
+    write_file(Text(builtin_vocabulary()));
+  } else {
+    std::optional<std::string> bytes = files::read(g_vocab_path);
+    if (bytes && bytes->empty()) {
+      write_file(Text(builtin_vocabulary()));
+    } else {
+      if (bytes) {
+        Text text = bytes->substr(0, bytes->find('\0'));
+        // A file whose first byte is zero holds something, just not a text:
+        // it is kept like any other unreadable file.
+        loaded = !text.empty() && is_gbk(text) && g_vocab_doc.load(text);
+      }
+      if (!loaded) set_aside_unreadable();
+    }
+  }
+  if (!loaded) g_vocab_doc.load(Text(builtin_vocabulary()));
+  g_vocab_text = g_vocab_doc.to_text();
+}
+
+// The document serializes to nothing (its engine is gone, or its root is
+// undefined): rebuild it from the last text taken from it. A root that is an
+// object, the usual case, is told apart without serializing the document.
+void rebuild_if_gone() {
+  if (g_vocab_doc.exists("")) return;
+  if (!g_vocab_doc.to_text().empty()) return;
+  if (!g_vocab_doc.engine) g_vocab_doc.start_engine();  // a document without an engine cannot load
+  g_vocab_doc.load(g_vocab_text);
+  g_state.counters_valid = false;
+}
+
+Text save() {
+  Text text = g_vocab_doc.to_text();
+  if (text.empty()) return kFalse;  // never an empty file: the next open would take it for a missing one
+  // Kept as the text to rebuild from: it is what the file now holds. (Taking
+  // it after every counter write would serialize the whole list at each draw.)
+  g_vocab_text = text;
+  return write_file(text) ? kTrue : kFalse;
+}
+
+Text count() { return int_text(g_vocab_doc.count(kListPath)); }
+
+Text add() {
+  int32_t before = g_vocab_doc.count(kListPath);
+  g_vocab_doc.append(kNewRecord, kListPath, true);
+  int32_t after = g_vocab_doc.count(kListPath);
+  if (g_state.counters_valid && after == before + 1) {
+    g_state.counters.push_back(WordCounters{});
+  } else {
+    g_state.counters_valid = false;  // the member was not an array and has been replaced
+  }
+  return int_text(after);
+}
+
+Text total_read() { return g_vocab_doc.get_text(kTotalPath, true); }
+
+Text total_write(const Text& value) {
+  g_vocab_doc.set_value(kTotalPath, value, true);
+  return g_vocab_doc.get_text(kTotalPath, true);
+}
+
+Text field_read(int32_t index, const Text& key, bool as_json) {
+  return g_vocab_doc.get_text(record_path(index) + "." + key, as_json);
+}
+
+// The member is set in place in the record: a new member joins its end, the
+// others keep their values and order. A record that does not exist, or is not
+// an object, is left alone.
+Text field_write(int32_t index, const Text& key, const Text& value, bool as_json) {
+  const Text record = record_path(index);
+  if (g_vocab_doc.type_of(record) == kObjectType) {
+    g_vocab_doc.set_value(member_path(record, key), value, as_json);
+    refresh_counters(index);
+  }
+  return g_vocab_doc.get_text(record + "." + key, as_json);
+}
+
+bool nothing_supplied(const VocabArgs& a) {
+  return !a.key && !a.index && !a.total && !a.value && !a.as_json && !a.save_file && !a.count_words &&
+         !a.add_word;
+}
+
+// One whole call; the caller holds g_store_mutex.
+Text access_held(const VocabArgs& a) {
+  if (g_vocab_path.empty()) {
+    open_vocabulary();
+    // The opening call of start-up asks for nothing else. A call that asked
+    // for something (a statistics prompt that came first) gets it.
+    if (nothing_supplied(a)) return kInitResult;
+  } else {
+    rebuild_if_gone();
+  }
+
+  if (a.save_file.value_or(false)) return save();
+  if (a.add_word.value_or(false)) return add();
+  if (a.count_words.value_or(false)) return count();
+  if (a.total.value_or(0) == 1) return a.value ? total_write(*a.value) : total_read();
+  const int32_t index = a.index.value_or(0);
+  const Text key = a.key.value_or(Text());
+  const bool as_json = a.as_json.value_or(false);
+  return a.value ? field_write(index, key, *a.value, as_json) : field_read(index, key, as_json);
+}
+
+const std::vector<WordCounters>& counters_held() {
+  if (g_vocab_path.empty()) {
+    open_vocabulary();
+  } else {
+    rebuild_if_gone();
+  }
+  return current_counters();
+}
+
+}  // namespace
+
+Text vocab_access(const VocabArgs& args) {
+  std::lock_guard lock(g_store_mutex);
+  return access_held(args);
+}
+
+Text VocabSession::access(const VocabArgs& args) { return access_held(args); }
+
+const std::vector<WordCounters>& VocabSession::counters() { return counters_held(); }
+
+void with_vocab_session(const std::function<void(VocabSession&)>& body) {
+  std::lock_guard lock(g_store_mutex);
+  VocabSession session;
+  body(session);
+}
+
+std::vector<WordCounters> vocab_counters() {
+  std::lock_guard lock(g_store_mutex);
+  return counters_held();
+}
+
+std::string vocab_file_path() {
+  return data_dir() + "/\xE8\xAF\x8D\xE5\xBA\x93.json";  // 词库.json, as a UTF-8 file name
+}
+
+void vocab_close() {
+  std::lock_guard lock(g_store_mutex);
+  g_vocab_path.clear();
+  g_vocab_text.clear();
+  g_vocab_doc.start_engine();
+  g_state = StoreState{};
+}
+
+}  // namespace vd
