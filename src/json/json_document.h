@@ -70,6 +70,10 @@ class JsonDocument {
 
   Text name;                              // always "da"
   std::shared_ptr<json::Engine> engine;   // empty after destroy
+
+ private:
+  struct NoEngine {};
+  explicit JsonDocument(NoEngine);
 };
 
 }  // namespace vd

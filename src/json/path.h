@@ -1,0 +1,69 @@
+// Paths into a document: member steps (".name", "['name']", "[\"name\"]") and
+// item steps ("[3]"), and where a path leads in a tree.
+#pragma once
+
+#include <cstdint>
+#include <forward_list>
+#include <string>
+#include <string_view>
+
+#include "json/value.h"
+
+namespace vd::json {
+
+struct Step {
+  bool is_number = false;  // "[n]": the property named by the number n
+  double number = 0;
+  StrView name;            // a member name (units in the path text or owned by the Path)
+};
+
+class Path {
+ public:
+  Path() = default;
+  Path(const Path&) = delete;
+  Path& operator=(const Path&) = delete;
+  ~Path();
+
+  // Parses the steps of text[pos..] and appends them. With `bare_first`, the
+  // first step is a member name without its dot. False when the text is not a
+  // sequence of steps.
+  bool parse(std::string_view text, std::size_t pos, bool bare_first);
+  void push_number(double n);
+  void clear();
+
+  std::size_t size() const { return size_; }
+  const Step& operator[](std::size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+
+ private:
+  void push(const Step& s);
+  StrView keep(std::u16string units);
+
+  static constexpr std::size_t kInline = 6;
+  Step inline_[kInline];
+  Step* more_ = nullptr;
+  std::size_t more_cap_ = 0;
+  std::size_t size_ = 0;
+  std::forward_list<std::u16string> owned_;
+};
+
+// Where a path leads.
+struct Place {
+  bool ok = false;          // false: a step was taken from null or undefined
+  Value* value = nullptr;   // the value there; null when it is missing
+  Value* parent = nullptr;  // the value the last step was taken from; null for the root
+};
+
+Place locate(Engine& e, const Path& path);
+
+// The value that one step from `container` reaches; null when missing.
+Value* step_into(const Value& container, const Step& step, const KeyTable& keys);
+
+// Sets what `step` names in `container` (an object or an array) to `value`,
+// taking it over. Returns where it now lives, or null (the value released)
+// when the container cannot hold it there.
+Value* assign_step(Value& container, const Step& step, Value value, KeyTable& keys);
+
+// The array index that a step names, when it names one.
+bool step_index(const Step& step, uint32_t& index);
+
+}  // namespace vd::json
