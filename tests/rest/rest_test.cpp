@@ -1,0 +1,254 @@
+#include "rest/rest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+#include "drill/drill_fixture.h"
+
+namespace vd {
+namespace {
+
+using testing::DrillFixture;
+using testing::eventually;
+
+// A clock whose waits take no time unless `hold_waits` is set; then each wait
+// lasts until its token fires. It logs every wait.
+class RestClock : public Clock {
+ public:
+  int local_second() override { return 0; }
+  int local_minute() override { return 0; }
+  void sleep_ms(long long) override {}
+  bool wait_ms(CancelToken& token, long long ms) override {
+    {
+      std::lock_guard lock(m_);
+      waits_.push_back(ms);
+    }
+    if (!hold_waits) return !token.cancelled();
+    waiting = true;
+    while (token.wait_for_ms(10)) {
+    }
+    return false;
+  }
+  std::vector<long long> waits() {
+    std::lock_guard lock(m_);
+    return waits_;
+  }
+  std::atomic<bool> hold_waits{false}, waiting{false};
+
+ private:
+  std::mutex m_;
+  std::vector<long long> waits_;
+};
+
+class Rest : public DrillFixture {
+ protected:
+  void SetUp() override {
+    DrillFixture::SetUp();
+    set_clock(&clock);
+  }
+  void TearDown() override {
+    if (auto rest = g_rest_thread.get()) rest->cut_short();
+    DrillFixture::TearDown();
+  }
+  // The window as the judge leaves it when a rest begins.
+  void window_gone() {
+    ui_.set_window_visible(false);
+    ui_.tray_put(testing::kTrayTip);
+    ui_.topmost_log.clear();
+  }
+  // Boxes stay open until their token fires.
+  void boxes_wait_for_their_token() {
+    ui_.on_box = [](const testing::BoxRecord&, CancelToken* token) {
+      while (token && token->wait_for_ms(10)) {
+      }
+      return Answer::None;
+    };
+  }
+  RestClock clock;
+};
+
+TEST_F(Rest, RandomKindsTheirSharesAndWaits) {
+  struct Kind {
+    Text text;
+    long long lo, hi;
+    double share;
+  };
+  const Kind kinds[] = {{testing::kShortRest, 15000, 30000, 0.4},
+                        {testing::kLongerRest, 180000, 300000, 0.5},
+                        {testing::kLongRest, 1200000, 1500000, 0.1}};
+  CancelToken* box_token = nullptr;
+  std::size_t waits_before_box = 99;
+  testing::BoxRecord box;
+  ui_.on_box = [&](const testing::BoxRecord& b, CancelToken* token) {
+    box = b;
+    box_token = token;
+    waits_before_box = clock.waits().size();
+    return Answer::Ok;
+  };
+  rng_seed(seed_for(56, 34));
+  const int rests = 2000;
+  std::map<Text, int> seen;
+  for (int i = 0; i < rests; ++i) {
+    auto handle = std::make_shared<RestHandle>();
+    rest_break(0, handle);
+    ASSERT_EQ(box_token, &handle->token());  // the box watches the rest's token
+    ASSERT_EQ(waits_before_box, static_cast<std::size_t>(i));  // the wait comes after the box
+    ASSERT_TRUE(handle->ended());
+    const Text text = box.text;
+    const long long wait = clock.waits().back();
+    bool known = false;
+    for (const Kind& k : kinds) {
+      if (text != k.text) continue;
+      known = true;
+      EXPECT_GE(wait, k.lo);
+      EXPECT_LE(wait, k.hi);
+    }
+    ASSERT_TRUE(known);
+    ++seen[text];
+  }
+  for (const Kind& k : kinds) EXPECT_NEAR(seen[k.text] / double(rests), k.share, 0.03) << k.text;
+  EXPECT_EQ(box.buttons, Buttons::Ok);
+  EXPECT_EQ(box.title, kDefaultBoxTitle);
+  // The window stayed visible throughout: no word was drawn.
+  EXPECT_EQ(draws(), 0);
+}
+
+TEST_F(Rest, AccumulatedMinutes) {
+  struct Case {
+    int32_t minutes;
+    bool random;
+  };
+  for (Case c : {Case{1, false}, Case{7, false}, Case{0, true}, Case{-3, true}}) {
+    SCOPED_TRACE(c.minutes);
+    rest_break(c.minutes, std::make_shared<RestHandle>());
+    const Text text = ui_.box_log().back().text;
+    if (c.random) {
+      EXPECT_TRUE(text == testing::kShortRest || text == testing::kLongerRest || text == testing::kLongRest) << text;
+    } else {
+      EXPECT_EQ(text, testing::accumulated_rest_text(c.minutes));
+      EXPECT_EQ(clock.waits().back(), c.minutes * 60000LL);
+    }
+  }
+}
+
+TEST_F(Rest, RunsOutAndBringsTheWindowBack) {
+  window_gone();
+  start_rest(2);
+  ASSERT_TRUE(wait_threads_idle(5000));
+  EXPECT_EQ(clock.waits(), (std::vector<long long>{120000}));
+  EXPECT_EQ(ui_.topmost_log, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(ui_.window_visible());
+  EXPECT_FALSE(ui_.tray_shown());
+  EXPECT_EQ(draws(), 1);
+  EXPECT_EQ(g_current_word.get(), "decline");
+  EXPECT_TRUE(g_rest_thread.get()->ended());
+}
+
+TEST_F(Rest, WindowFoundVisibleAtTheEnd) {
+  ui_.tray_put(testing::kTrayTip);
+  ui_.topmost_log.clear();
+  start_rest(0);
+  ASSERT_TRUE(wait_threads_idle(5000));
+  EXPECT_EQ(draws(), 0);
+  EXPECT_TRUE(ui_.tray_shown());  // untouched
+  EXPECT_EQ(ui_.topmost_log, (std::vector<bool>{false, true}));
+
+  // The icon that the rest left up still answers a double-click.
+  tray_icon_event(2);
+  EXPECT_FALSE(ui_.tray_shown());
+  EXPECT_EQ(draws(), 1);
+}
+
+TEST_F(Rest, CutShortDuringTheBox) {
+  window_gone();
+  boxes_wait_for_their_token();
+  start_rest(0);
+  ASSERT_TRUE(ui_.wait_until([&] { return ui_.boxes.size() == 1; }));
+  tray_icon_event(1);  // a single click or a right click changes nothing
+  tray_icon_event(3);
+  EXPECT_EQ(ui_.closed_boxes(), 0);
+  EXPECT_TRUE(ui_.tray_shown());
+  EXPECT_FALSE(ui_.window_visible());
+
+  tray_icon_event(2);
+  EXPECT_FALSE(ui_.tray_shown());
+  EXPECT_TRUE(ui_.window_visible());
+  EXPECT_EQ(g_current_word.get(), "decline");  // drawn by the handler, at once
+  ASSERT_TRUE(wait_threads_idle(5000));
+  EXPECT_EQ(ui_.closed_boxes(), 1);
+  EXPECT_TRUE(clock.waits().empty());                      // the rest never waited
+  EXPECT_EQ(ui_.topmost_log, (std::vector<bool>{false}));  // nor switched always-on-top back on
+  EXPECT_EQ(draws(), 1);                                   // nor drew a word of its own
+  EXPECT_TRUE(g_rest_thread.get()->ended());
+}
+
+TEST_F(Rest, CutShortDuringTheWait) {
+  window_gone();
+  clock.hold_waits = true;
+  start_rest(3);
+  ASSERT_TRUE(eventually([&] { return clock.waiting.load(); }));
+  tray_icon_event(2);
+  ASSERT_TRUE(wait_threads_idle(5000));
+  EXPECT_EQ(clock.waits(), (std::vector<long long>{180000}));
+  EXPECT_EQ(ui_.topmost_log, (std::vector<bool>{false}));
+  EXPECT_TRUE(ui_.window_visible());
+  EXPECT_FALSE(ui_.tray_shown());
+  EXPECT_EQ(draws(), 1);
+}
+
+// A window whose always-on-top switch can be held, to catch a rest in the
+// middle of its return.
+class HeldUi : public testing::DrillUi {
+ public:
+  void set_topmost(bool on) override {
+    if (on && hold_return) {
+      returning = true;
+      while (hold_return) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    DrillUi::set_topmost(on);
+  }
+  std::atomic<bool> hold_return{false}, returning{false};
+};
+
+TEST_F(Rest, DoubleClickAfterTheReturnBegan) {
+  HeldUi held;
+  set_ui(&held);
+  held.set_window_visible(false);
+  held.tray_put(testing::kTrayTip);
+  held.hold_return = true;
+  start_rest(1);
+  ASSERT_TRUE(eventually([&] { return held.returning.load(); }));
+
+  // The rest is returning: the double-click leaves the return to it.
+  tray_icon_event(2);
+  EXPECT_FALSE(g_rest_thread.get()->was_cut());
+  EXPECT_FALSE(held.window_visible());
+  EXPECT_EQ(draws(), 0);
+
+  held.hold_return = false;
+  ASSERT_TRUE(wait_threads_idle(5000));
+  EXPECT_TRUE(held.window_visible());
+  EXPECT_FALSE(held.tray_shown());
+  EXPECT_TRUE(held.topmost());
+  EXPECT_EQ(draws(), 1);  // one word: the rest's own
+
+  // A double-click that arrives once the rest has brought the window back
+  // draws nothing further.
+  tray_icon_event(2);
+  EXPECT_EQ(draws(), 1);
+  set_ui(&ui_);
+}
+
+TEST_F(Rest, NonstopBoxCaption) {
+  ui_.nonstop = true;
+  nonstop_box_clicked();
+  EXPECT_EQ(ui_.nonstop_caption, "\xB2\xBB\xD5\xBD\xB6\xB7\xBE\xCD\xC3\xBB\xB7\xA8\xBB\xEE\xCF\xC2\xC8\xA5");  // 不战斗就没法活下去
+  ui_.nonstop = false;
+  nonstop_box_clicked();
+  EXPECT_EQ(ui_.nonstop_caption, "\xBF\xC9\xD2\xD4\xB2\xBB\xD3\xC3\xD4\xD9\xD5\xBD\xB6\xB7\xC1\xCB");  // 可以不用再战斗了
+}
+
+}  // namespace
+}  // namespace vd
