@@ -22,7 +22,8 @@ type_answer() {
 type_answer decline
 box=$(wait_window "^信息：$" 50) || fail "no success box after the right answer"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key --window "$box" Return
+sleep 0.2
+xdotool key Return
 wait_gone "^信息：$" || fail "the success box did not close"
 sleep 0.3
 type_answer decline
@@ -50,8 +51,8 @@ win=$(wait_window "又是木舟君出品" 50) || fail "the double-click did not 
 wait_gone "^信息：$" || fail "the rest box stayed open"
 sleep 0.5
 wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$win"
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "closing ended the program with $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "closing ended the program with $EXIT_CODE"
 
 file=$(vocab_file)
 python3 - "$file" <<'PY' || fail "the file does not hold both draws"

@@ -66,18 +66,17 @@ wait_gone() {
   return 1
 }
 
-# Waits for the program to end; prints its exit code.
+# Waits (up to 10 s) for the program to end; sets EXIT_CODE ("timeout" when
+# it is still running). Not for use inside $(...): only this shell can wait.
 wait_exit() {
-  local code
+  EXIT_CODE=timeout
   for _ in $(seq 100); do
     if ! kill -0 "$APP_PID" 2>/dev/null; then
-      wait "$APP_PID" && code=0 || code=$?
-      echo "$code"
+      wait "$APP_PID" && EXIT_CODE=0 || EXIT_CODE=$?
       return 0
     fi
     sleep 0.1
   done
-  echo timeout
 }
 
 vocab_file() { echo "$APP_DIR/词库.json"; }

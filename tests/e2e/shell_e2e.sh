@@ -20,8 +20,8 @@ if [ -n "$screenshot" ]; then
   import -window "$win" -frame "$screenshot" 2>/dev/null || import -window root "$screenshot"
 fi
 wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$win"
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "closing the window ended the program with $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "closing the window ended the program with $EXIT_CODE"
 # The close saved the first draw.
 grep -q '"Total_number_of_guesses":1' "$(vocab_file)" || fail "the close did not save: $(head -c 80 "$(vocab_file)")"
 
@@ -29,7 +29,7 @@ start_program
 wait_window "又是木舟君出品" > /dev/null || fail "the main window did not appear the second time"
 sleep 1
 kill -TERM "$APP_PID"
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "SIGTERM ended the program with $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "SIGTERM ended the program with $EXIT_CODE"
 grep -q '"Total_number_of_guesses":2' "$(vocab_file)" || fail "SIGTERM did not save"
 echo "PASS"

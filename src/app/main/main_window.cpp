@@ -132,7 +132,7 @@ CanvasWindow::CanvasWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
 }
 
 MainWindow::MainWindow(WindowHandlers handlers)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       handlers_(std::move(handlers)) {
   setObjectName(QStringLiteral("窗口_主"));
