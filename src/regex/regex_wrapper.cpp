@@ -91,13 +91,15 @@ void decode(const Text& text, std::u16string& units, std::vector<int32_t>* offse
   if (offsets) offsets->push_back(static_cast<int32_t>(text.size()));
 }
 
-Text replace_all(Text s, std::string_view from, std::string_view to) {
+Text replace_all(const Text& s, std::string_view from, std::string_view to) {
+  Text out;
   std::size_t at = 0;
-  while ((at = s.find(from, at)) != Text::npos) {
-    s.replace(at, from.size(), to);
-    at += to.size();
+  for (std::size_t hit; (hit = s.find(from, at)) != Text::npos; at = hit + from.size()) {
+    out.append(s, at, hit - at);
+    out.append(to);
   }
-  return s;
+  out.append(s, at, Text::npos);
+  return out;
 }
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
