@@ -7,7 +7,7 @@ namespace vd::re {
 namespace {
 
 // Limits that keep a hostile pattern or subject from taking the process down.
-constexpr int kMaxNesting = 500;             // groups within groups
+constexpr int kMaxNesting = 200;             // groups within groups
 constexpr std::size_t kMaxProgram = 200'000;  // instructions after expanding counted repeats
 constexpr std::size_t kMaxFrames = 4'000'000; // backtracking stack entries (16 bytes each)
 

@@ -84,8 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegexWrapper, InvalidPatternsGiveFalseAndLeaveTheWrapperUsable) {
-  for (const char* bad : {"[a-", "(", "a)", "*a", "a**", "a{2,1}", "\\", "(?<n>a)", "[z-a]", "^*", "(?=a"}) {
-    SCOPED_TRACE(bad);
+  const Text too_deep = std::string(1000, '(') + "a" + std::string(1000, ')');
+  for (const Text& bad : std::vector<Text>{"[a-", "(", "a)", "*a", "a**", "a{2,1}", "\\", "(?<n>a)", "[z-a]", "^*",
+                                           "(?=a", too_deep}) {
+    SCOPED_TRACE(bad.substr(0, 20));
     RegexWrapper re;
     EXPECT_FALSE(re.execute(bad, "aaa"));
     EXPECT_EQ(re.match_count(), 0);
