@@ -1,6 +1,7 @@
 #include "json/gbk_codec.h"
 
 #include <memory>
+#include <vector>
 
 #include "text/text.h"
 
@@ -43,38 +44,33 @@ void build(Tables& t) {
   for (int i = 0; i < 126 * 191; ++i) next_piece(t.pair[i]);
   for (int i = 0; i < 128; ++i) next_piece(t.single[i]);
 
-  // Encoding: every unit from 0x80 up, each followed by a line feed.
-  std::u16string chars;
-  chars.reserve(0x10000 * 2);
-  for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
-    if (u >= 0xD800 && u <= 0xDFFF) continue;
-    chars += static_cast<char16_t>(u);
-    chars += u'\n';
-  }
-  std::string encoded = vd::gbk::from_utf16(chars);
+  // Encoding: the inverse of the decoding, so that every character written as
+  // itself reads back as itself. Where several codes decode to one character,
+  // the text layer's own choice is taken.
   std::fill(std::begin(t.json_code), std::end(t.json_code), uint16_t{0});
-  std::size_t at = 0;
-  for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
-    if (u >= 0xD800 && u <= 0xDFFF) continue;
-    std::size_t end = encoded.find('\n', at);
-    if (end == std::string::npos) end = encoded.size();
-    std::string_view piece(encoded.data() + at, end - at);
-    at = end + 1;
-    if (always_escaped(static_cast<char16_t>(u))) continue;
+  std::vector<char16_t> shared;
+  auto offer = [&](char16_t u, uint16_t code) {
+    if (u < 0x80) return;
+    if (t.json_code[u] == 0) t.json_code[u] = code;
+    else shared.push_back(u);
+  };
+  for (int b = 0x80; b <= 0xFF; ++b) offer(t.single[b - 0x80], static_cast<uint16_t>(b));
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail)
+      offer(t.pair[(lead - 0x81) * 191 + (trail - 0x40)], static_cast<uint16_t>(lead << 8 | trail));
+  for (char16_t u : shared) {
+    std::string bytes = vd::gbk::from_utf16(std::u16string(1, u));
     uint16_t code = 0;
-    char16_t back = 0;
-    if (piece.size() == 1 && static_cast<unsigned char>(piece[0]) >= 0x80) {
-      code = static_cast<unsigned char>(piece[0]);
-      back = t.single[code - 0x80];
-    } else if (piece.size() == 2) {
-      auto lead = static_cast<unsigned char>(piece[0]);
-      auto trail = static_cast<unsigned char>(piece[1]);
-      code = static_cast<uint16_t>(lead << 8 | trail);
-      if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE)
-        back = t.pair[(lead - 0x81) * 191 + (trail - 0x40)];
-    }
-    if (back == u) t.json_code[u] = code;  // only characters that read back as themselves
+    if (bytes.size() == 1) code = static_cast<unsigned char>(bytes[0]);
+    if (bytes.size() == 2) code = static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
+                                                       static_cast<unsigned char>(bytes[1]));
+    int len;
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (code && bytes[0] & 0x80 && decode(t, p, p + bytes.size(), len) == u && len == int(bytes.size()))
+      t.json_code[u] = code;
   }
+  for (uint32_t u = 0x80; u <= 0xFFFF; ++u)
+    if (always_escaped(static_cast<char16_t>(u))) t.json_code[u] = 0;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "json/reader.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,16 @@ constexpr int hex_value(uint32_t c) {
   return -1;
 }
 
+// ASCII characters that end the plain run of a string literal.
+struct StopTable {
+  bool stop[128] = {};
+  constexpr StopTable() {
+    stop['\\'] = stop['\n'] = stop['\r'] = true;
+  }
+};
+constexpr StopTable kStopTable;
+constexpr const bool* kStopsPlainString = kStopTable.stop;
+
 // Objects with more members than this find duplicate names through a map.
 constexpr std::size_t kLinearDuplicateScan = 16;
 
@@ -44,6 +55,8 @@ class Reader {
       : begin_(begin), p_(begin), end_(end), keys_(keys), buf_(buf ? buf : &own_buf_) {}
 
   ~Reader() {
+    for (KeyData* k : recent_keys_)
+      if (k) keys_.release(k);
     for (Value& v : items_) release(v, &keys_);
     for (Member& m : members_) {
       release(m.value, &keys_);
@@ -129,7 +142,23 @@ class Reader {
   bool string(StrView& out);
   bool escape();
   bool number(Value& out, bool negative);
-  bool member_name(KeyData*& key);
+  bool member_name(KeyData*& key, std::size_t position);
+
+  // Records repeat their member names in the same order, so the name last
+  // seen at a position is tried before the table.
+  KeyData* intern(StrView s, std::size_t position) {
+    KeyData*& last = recent_keys_[position % kRecentKeys];
+    if (last && last->view() == s) {
+      KeyTable::add_ref(last);
+      return last;
+    }
+    if (last) keys_.release(last);
+    last = keys_.acquire(s);
+    KeyTable::add_ref(last);  // the cache's own reference
+    return last;
+  }
+  static constexpr std::size_t kRecentKeys = 8;
+  KeyData* recent_keys_[kRecentKeys] = {};
 
   const Unit* begin_;
   const Unit* p_;
@@ -181,13 +210,13 @@ bool Reader<Unit>::value(Value& out, int depth) {
 }
 
 template <class Unit>
-bool Reader<Unit>::member_name(KeyData*& key) {
+bool Reader<Unit>::member_name(KeyData*& key, std::size_t position) {
   if (p_ >= end_) return fail(ReadError::kSyntax);
   Unit c = *p_;
   if (c == '"' || c == '\'') {
     StrView s;
     if (!string(s)) return false;
-    key = keys_.acquire(s);
+    key = intern(s, position);
     return true;
   }
   if (c < 0x80 && is_ident_start(c)) {
@@ -214,11 +243,11 @@ bool Reader<Unit>::object(Value& out, int depth) {
   max_depth_ = std::max(max_depth_, depth + 1);
   ++p_;  // '{'
   const std::size_t start = members_.size();
-  std::unordered_map<KeyData*, std::size_t> seen;  // used by large objects only
+  std::unique_ptr<std::unordered_map<KeyData*, std::size_t>> seen;  // large objects only
   skip_space();
   while (!at('}')) {
     KeyData* key;
-    if (!member_name(key)) return false;
+    if (!member_name(key, members_.size() - start)) return false;
     skip_space();
     if (!at(':')) {
       keys_.release(key);
@@ -238,11 +267,13 @@ bool Reader<Unit>::object(Value& out, int depth) {
       for (std::size_t i = start; i < members_.size(); ++i)
         if (members_[i].key == key) dup = &members_[i];
     } else {
-      if (seen.empty())
-        for (std::size_t i = start; i < members_.size(); ++i) seen.emplace(members_[i].key, i);
-      auto it = seen.find(key);
-      if (it != seen.end()) dup = &members_[it->second];
-      else seen.emplace(key, members_.size());
+      if (!seen) {
+        seen = std::make_unique<std::unordered_map<KeyData*, std::size_t>>();
+        for (std::size_t i = start; i < members_.size(); ++i) seen->emplace(members_[i].key, i);
+      }
+      auto it = seen->find(key);
+      if (it != seen->end()) dup = &members_[it->second];
+      else seen->emplace(key, members_.size());
     }
     if (dup) {
       release(dup->value, &keys_);
@@ -309,7 +340,7 @@ bool Reader<Unit>::string(StrView& out) {
       ++p_;
       return true;
     }
-    if (c == '\\' || c == '\n' || c == '\r' || c >= 0x80) break;
+    if (c >= 0x80 || kStopsPlainString[c]) break;
     ++p_;
   }
   std::u16string& buf = *buf_;
