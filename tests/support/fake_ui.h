@@ -89,7 +89,7 @@ class FakeUi : public MainWindowOps {
     cv.notify_all();
   }
   template <class F>
-  auto get(F f) {
+  auto get(F f) -> decltype(f()) {
     std::lock_guard lock(m);
     return f();
   }
