@@ -444,21 +444,6 @@ void release(Value& v, KeyTable* keys) {
   v = Value::undefined();
 }
 
-int depth(const Value& v) {
-  int deepest = 0;
-  if (v.is_array()) {
-    Value* items = array_items(v);
-    for (uint32_t i = 0; i < array_size(v); ++i) deepest = std::max(deepest, depth(items[i]));
-    return deepest + 1;
-  }
-  if (v.is_object()) {
-    Member* m = object_members(v);
-    for (uint32_t i = 0; i < object_size(v); ++i) deepest = std::max(deepest, depth(m[i].value));
-    return deepest + 1;
-  }
-  return 0;
-}
-
 Engine::Engine() : root(Value::empty_object()) {}
 
 Engine::~Engine() {

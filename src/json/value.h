@@ -232,9 +232,6 @@ bool insert_items(Value& arr, bool at_front, Value* items, uint32_t n, KeyTable&
 // Removes item i, moving the later items down.
 void erase_item(Value& arr, uint32_t i, KeyTable& keys);
 
-// Depth of nested containers: 0 for a scalar, 1 for [] or {}, 2 for [[]] ...
-int depth(const Value& v);
-
 // The document's engine: its root value and the names its objects use.
 struct Engine {
   Engine();
