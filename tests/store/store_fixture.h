@@ -1,0 +1,66 @@
+// A fresh program directory for each test, a display-free window, and the
+// store put back to "not opened yet".
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "app/shared_state.h"
+#include "app/ui.h"
+#include "store/vocab_store.h"
+#include "support/fake_ui.h"
+
+namespace vd::testing {
+
+inline std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every name in a directory, hidden ones included.
+inline std::set<std::string> dir_names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+inline const std::string kFileName = "\xE8\xAF\x8D\xE5\xBA\x93.json";  // 词库.json (UTF-8)
+
+class StoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vd-store-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    set_data_dir(dir_);
+    set_ui(&ui_);
+    reset_shared_state();
+    vocab_close();
+  }
+  void TearDown() override {
+    vocab_close();
+    set_ui(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::string file() const { return dir_ + "/" + kFileName; }
+  // The vocabulary file holds `text` before the store opens it.
+  void put_file(const std::string& text) const { write_bytes(file(), text); }
+
+  std::string dir_;
+  FakeUi ui_;
+};
+
+}  // namespace vd::testing
