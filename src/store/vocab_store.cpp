@@ -72,13 +72,84 @@ void tell(const Text& text) { ui().notify(text); }
 
 Text shown_path(const std::string& path) { return gbk::from_utf8(path); }
 
-// Bytes that are not GBK would not survive the document (they would come back
-// as "?"), so a file holding them counts as unreadable.
-bool is_gbk(const Text& text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return gbk::from_utf16(gbk::to_utf16(text)) == text;
+// Which non-ASCII characters come back byte for byte through the document:
+// those that the platform decodes and encodes to the same bytes.
+class GbkCharacters {
+ public:
+  // Every candidate character, each on a line of its own, goes through the
+  // platform's conversions once in each direction.
+  GbkCharacters() {
+    Text lines;
+    lines.reserve(128 * 2 + 126 * 191 * 3);
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      lines += static_cast<char>(b);
+      lines += '\n';
+    }
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        lines += static_cast<char>(lead);
+        lines += static_cast<char>(trail);
+        lines += '\n';
+      }
+    }
+    // A character decodes to one unit; invalid bytes give one U+FFFD each.
+    const std::u16string decoded = gbk::to_utf16(lines);
+    std::u16string units;
+    units.reserve(decoded.size());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+      if (decoded[i] != u'\n') continue;
+      if (i == start + 1 && decoded[start] != u'\xFFFD') units += decoded[start];
+      units += u'\n';
+      start = i + 1;
+    }
+    const Text encoded = gbk::from_utf16(units);
+    // Line n of `encoded` must give back line n of `lines`.
+    std::size_t a = 0, b = 0;
+    for (std::size_t n = 0; n < 128 + 126 * 191; ++n) {
+      std::size_t a_end = lines.find('\n', a), b_end = encoded.find('\n', b);
+      if (a_end == Text::npos || b_end == Text::npos) return;  // nothing counts as kept
+      bool kept = a_end - a == b_end - b && lines.compare(a, a_end - a, encoded, b, b_end - b) == 0;
+      if (n < 128) {
+        single_[n] = kept;
+      } else {
+        pair_[n - 128] = kept;
+      }
+      a = a_end + 1;
+      b = b_end + 1;
+    }
   }
-  return true;  // ASCII only
+  // True when every character of the text comes back unchanged.
+  bool all_kept(const Text& text) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+      const unsigned char b = *p;
+      if (b < 0x80) {
+        ++p;
+      } else if (end - p >= 2 && gbk::is_lead_byte(b) && p[1] >= 0x40 && p[1] <= 0xFE &&
+                 pair_[(b - 0x81) * 191 + (p[1] - 0x40)]) {
+        p += 2;
+      } else if (single_[b - 0x80]) {
+        ++p;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool single_[128] = {};
+  bool pair_[126 * 191] = {};
+};
+
+// Bytes that are not GBK would not survive the document (they would be
+// written back as other characters), so a file holding them counts as
+// unreadable.
+bool is_gbk(const Text& text) {
+  static const GbkCharacters characters;
+  return characters.all_kept(text);
 }
 
 Text record_path(int32_t index) { return Text(kListPath) + "[" + int_text(index) + "]"; }
