@@ -117,6 +117,7 @@ struct ScoreCase {
   int32_t previous;
   int32_t expected;
 };
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.what; }
 
 class NextWordScores : public StoreFixture, public ::testing::WithParamInterface<ScoreCase> {};
 

@@ -104,6 +104,19 @@ TEST_F(StoreOpen, AnExistingFileIsReadAndNotChanged) {
   EXPECT_EQ(testing::read_bytes(file()).size(), text.size() + 20);
 }
 
+TEST_F(StoreOpen, EveryGbkCharacterIsReadAndWrittenBackAsItWas) {
+  // The euro sign's single byte, pairs with a trail below 0x80, a private-use
+  // pair and a full-width mark.
+  const std::string text =
+      "{\"Total_number_of_guesses\":0,\"Vocabulary_database\":[{\"Name\":\"x\",\"Meaning\":"
+      "\"\x80\x81\x40\x81\x7E\xFE\x4F\xA3\xA1\"}]}";
+  put_file(text);
+  vocab_access();
+  EXPECT_TRUE(ui_.box_log().empty());
+  EXPECT_EQ(vocab_access({.save_file = true}), kTrue);
+  EXPECT_EQ(testing::read_bytes(file()), text);
+}
+
 // A statistics prompt that comes before start-up gets what it asked for; the
 // start-up call that follows is a harmless read.
 TEST_F(StoreOpen, TheFirstCallAlsoDoesWhatItWasAskedFor) {
@@ -140,6 +153,7 @@ struct BrokenCase {
   const char* what;
   std::string bytes;
 };
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
 
 class StoreBrokenFile : public StoreFixture, public ::testing::WithParamInterface<BrokenCase> {};
 
@@ -179,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"not_json", "this is not a vocabulary"},
                       BrokenCase{"binary", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\x03\x00\x3E\xFF\xFE", 15)},
                       BrokenCase{"truncated", half_of_builtin()}, BrokenCase{"invalid_gbk", with_bad_gbk()},
+                      BrokenCase{"unassigned_gbk_pair", "{\"a\":\"\xA1\x40\"}"},
                       BrokenCase{"zero_first", std::string("\0\0{\"a\":1}", 9)}, BrokenCase{"null", "null"}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -189,6 +204,7 @@ struct ModeCase {
   VocabArgs args;
   Text result;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.what; }
 
 class StoreModes : public StoreFixture, public ::testing::WithParamInterface<ModeCase> {};
 
