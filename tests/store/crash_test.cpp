@@ -19,15 +19,16 @@ namespace {
 
 using testing::StoreFixture;
 
-// The child: opens the vocabulary afresh, as a new run does, says so on
-// `ready`, then changes and saves it until it is killed. Before each save it
-// appends the text about to be saved to the log as "<length>\n<text>".
+// The child: opens the vocabulary afresh, as a new run does, then changes and
+// saves it until it is killed, telling `ready` when its first save is done.
+// Before each save it appends the text about to be saved to the log as
+// "<length>\n<text>".
 [[noreturn]] void save_until_killed(const std::string& log_path, int ready) {
   vocab_close();
   vocab_access();
   int log = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (log < 0 || ::write(ready, "r", 1) != 1) ::_exit(3);
-  for (;;) {
+  if (log < 0) ::_exit(3);
+  for (bool first = true;; first = false) {
     const int32_t draws = text_to_int(vocab_access({.total = 1})) + 1;
     vocab_access({.total = 1, .value = int_text(draws)});
     const int32_t n = text_to_int(vocab_access({.count_words = true}));
@@ -40,6 +41,7 @@ using testing::StoreFixture;
     const std::string entry = std::to_string(text.size()) + "\n" + text;
     if (::write(log, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) ::_exit(4);
     vocab_access({.save_file = true});
+    if (first && ::write(ready, "r", 1) != 1) ::_exit(5);
   }
 }
 
@@ -112,7 +114,7 @@ TEST_F(StoreCrash, AKillDuringASaveLeavesOneWholeSavedState) {
   EXPECT_TRUE(ui_.box_log().empty());
   EXPECT_EQ(g_vocab_doc.to_text(), last);
   EXPECT_EQ(testing::dir_names(dir_), std::set<std::string>{testing::kFileName});
-  EXPECT_GT(states.size(), static_cast<std::size_t>(kKills));  // the children did save, many times
+  EXPECT_GT(states.size(), static_cast<std::size_t>(kKills));  // every child saved
   EXPECT_GT(kills_with_temporary, 0);                           // and some were killed in the middle of one
   RecordProperty("kills_with_temporary_left", kills_with_temporary);
 }
