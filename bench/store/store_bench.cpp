@@ -113,14 +113,14 @@ void BM_Open(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(program.file_size()));
 }
-BENCHMARK(BM_Open)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Save(benchmark::State& state) {
   Program program(static_cast<int>(state.range(0)));
   for (auto _ : state) vd::vocab_access({.save_file = true});
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(program.file_size()));
 }
-BENCHMARK(BM_Save)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();  // it waits for the disk
 
 }  // namespace
 
