@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +198,41 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"unassigned_gbk_pair", "{\"a\":\"\xA1\x40\"}"},
                       BrokenCase{"zero_first", std::string("\0\0{\"a\":1}", 9)}, BrokenCase{"null", "null"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Sets or clears the file system's "immutable" flag: such a file can be read
+// but not renamed, not even by root. False where the file system has no such flag.
+bool set_immutable(const std::string& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+using StoreUnmovableFile = StoreFixture;
+
+TEST_F(StoreUnmovableFile, IsNeverWrittenOver) {
+  const std::string bytes = "{\"Vocabulary_database\":[{\"Name\":";
+  put_file(bytes);
+  if (!set_immutable(file(), true)) GTEST_SKIP() << "no immutable flag here";
+  vocab_access();
+  auto boxes = ui_.box_log();
+  vocab_access({.total = 1, .value = "2"});
+  const Text saved = vocab_access({.save_file = true});
+  const Text count = vocab_access({.count_words = true});
+  set_immutable(file(), false);
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_THAT(boxes[0].text, HasSubstr(gbk::from_utf8(file())));
+  EXPECT_EQ(saved, kFalse);
+  EXPECT_EQ(count, "34");  // the built-in list is drilled
+  EXPECT_EQ(testing::read_bytes(file()), bytes);
+  EXPECT_EQ(testing::dir_names(dir_), std::set<std::string>{testing::kFileName});
+  EXPECT_EQ(ui_.box_log().size(), 1u);
+}
 
 // ---------------------------------------------------------------- the modes
 
