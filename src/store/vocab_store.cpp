@@ -255,8 +255,9 @@ void rebuild_if_gone() {
 Text save() {
   Text text = g_vocab_doc.to_text();
   if (text.empty()) return kFalse;  // never an empty file: the next open would take it for a missing one
-  // Kept as the text to rebuild from: it is what the file now holds. (Taking
-  // it after every counter write would serialize the whole list at each draw.)
+  // The text to rebuild from is taken here, where the document is serialized
+  // anyway; taking it after every counter write would serialize the whole
+  // list three times at each draw.
   g_vocab_text = text;
   return write_file(text) ? kTrue : kFalse;
 }
