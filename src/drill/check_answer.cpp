@@ -42,11 +42,14 @@ void word_found(int32_t attempts_shown) {
     if (attempts <= 0) return;
   } while (!g_attempts.compare_exchange_weak(attempts, -attempts));
   const int32_t index = g_current_index.load();
-  int32_t spent = text_to_int(vocab_access({.key = kGuessesKey, .index = index, .as_json = true}));
-  vocab_access({.key = kGuessesKey,
-                .index = index,
-                .value = int_text(int64_t{spent} + attempts),
-                .as_json = true});
+  // The read and the write are one piece of store work.
+  with_vocab_session([&](VocabSession& store) {
+    int32_t spent = text_to_int(store.access({.key = kGuessesKey, .index = index, .as_json = true}));
+    store.access({.key = kGuessesKey,
+                  .index = index,
+                  .value = int_text(int64_t{spent} + attempts),
+                  .as_json = true});
+  });
 }
 
 void word_finished() {
