@@ -38,16 +38,15 @@ export VOCAB_DRILL_SPEECH_BASE="http://127.0.0.1:$(cat "$E2E_TMP/port")"
 start_program
 win=$(wait_window "又是木舟君出品") || fail "the main window did not appear"
 sleep 1.5
-eval "$(xdotool getwindowgeometry --shell "$win")"
 # The prompt label stands at 336,16 (112 x 40) in the client area.
-xdotool mousemove $((X + 360)) $((Y + 30)) click --repeat 2 --delay 60 1
+xdotool mousemove --window "$win" 360 30 click --repeat 2 --delay 60 1
 cached="$APP_DIR/音频/decline.mp3"
 for _ in $(seq 100); do [ -s "$cached" ] && break; sleep 0.1; done
 [ -s "$cached" ] || fail "no cached pronunciation"
 cmp -s "$cached" "$E2E_TMP/www/fanyivoice" || fail "the cache differs from the answer"
 grep -q "^/fanyivoice?le=zh&keyfrom=speaker-target&word=decline$" "$E2E_TMP/requests" || fail "request: $(cat "$E2E_TMP/requests")"
 sleep 0.5
-xdotool mousemove $((X + 360)) $((Y + 30)) click --repeat 2 --delay 60 1
+xdotool mousemove --window "$win" 360 30 click --repeat 2 --delay 60 1
 sleep 1
 [ "$(wc -l < "$E2E_TMP/requests")" = 1 ] || fail "the second double-click asked the server again"
 wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$win"
