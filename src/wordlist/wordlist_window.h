@@ -1,0 +1,55 @@
+// The word-list window 窗口_词库: every word of the vocabulary in a list box,
+// the selected word's form and meaning in two edit boxes, a button that
+// appends an empty word and one that writes the edit boxes into the selected
+// word. Every read and change goes through vocab_access; the window holds
+// nothing of the vocabulary beyond what its controls show. UI thread only.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+#include "text/text.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace vd {
+
+class WordListWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit WordListWindow(QWidget* parent = nullptr);
+
+  // The selected item of the list, which is also the record index; -1 when
+  // nothing is selected.
+  int32_t selection_index() const;
+
+  // Escape and the close button both end here: the closing question decides
+  // whether the window goes.
+  void reject() override;
+
+ private:
+  void created();
+  void item_selected();
+  void new_clicked();
+  void save_clicked();
+  bool may_close();
+  void set_caption(const Text& count);
+
+  QListWidget* 列表框_单词列表;
+  QLabel* 标签1;
+  QLineEdit* 编辑框_单词;
+  QLabel* 标签2;
+  QLineEdit* 编辑框_意思;
+  QPushButton* 按钮_新建;
+  QPushButton* 按钮_保存;
+
+  bool selecting_from_code_ = false;
+  bool asking_to_close_ = false;
+};
+
+}  // namespace vd

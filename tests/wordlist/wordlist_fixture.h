@@ -1,0 +1,60 @@
+// A fresh vocabulary in a temporary directory and a fake main window for
+// every test, plus the helpers the word-list tests share.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "app/shared_state.h"
+#include "app/threads.h"
+#include "platform/files.h"
+#include "store/vocab_store.h"
+#include "support/fake_ui.h"
+
+namespace vd::testing {
+
+// The program's GBK text of a UTF-8 literal.
+inline Text gbk(const char* utf8) { return gbk::from_utf8(utf8); }
+
+// Serves the UI thread's events until pred holds; false after the timeout.
+inline bool pump_until(const std::function<bool()>& pred, int timeout_ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+class WordListFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    set_data_dir(dir_.path().toStdString());
+    vocab_close();  // the next store call opens the vocabulary in dir_
+    reset_shared_state();
+    set_ui(&fake_);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(pump_until([] { return running_threads() == 0; })) << "a prompt thread is still running";
+    vocab_close();
+  }
+
+  // What start-up does first: open the vocabulary (created from the built-in list).
+  void open_store() { vocab_access({}); }
+
+  static Text file_bytes() { return files::read(vocab_file_path()).value_or(""); }
+  // The document in memory, serialized.
+  static Text document() { return g_vocab_doc.to_text(); }
+
+  QTemporaryDir dir_;
+  FakeUi fake_;
+};
+
+}  // namespace vd::testing
