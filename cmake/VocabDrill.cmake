@@ -16,8 +16,8 @@ endfunction()
 # vd_folder_tests(LABEL [QT] [EXTRA file...] LINKS lib...): one GoogleTest
 # program, LABEL_tests, of every *_test.cpp in the calling folder (plus the
 # EXTRA sources), registered with CTest under LABEL. Without QT it gets
-# gtest's own main(); QT tests bring a main() that makes the application
-# object, and run on the offscreen platform.
+# gtest's own main(); QT tests get tests/support/qt_main.cpp, which makes the
+# application object, and run on the offscreen platform.
 function(vd_folder_tests label)
   cmake_parse_arguments(ARG "QT" "" "EXTRA;LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -27,6 +27,7 @@ function(vd_folder_tests label)
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} vd_shared GTest::gmock)
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/qt_main.cpp)
     target_link_libraries(${target} PRIVATE GTest::gtest Qt6::Widgets Qt6::Test)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

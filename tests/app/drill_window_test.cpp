@@ -169,10 +169,3 @@ TEST_F(DrillWindowTest, AnEnterWhileTheSuccessBoxIsOpenCountsAsAFurtherAttempt) 
 
 }  // namespace
 }  // namespace vd
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -185,11 +185,3 @@ TEST(SeedRuleTest, TheClockSeedsTheGeneratorBySecondsAndMinutes) {
 
 }  // namespace
 }  // namespace vd
-
-int main(int argc, char** argv) {
-  // Widget tests need no display; test discovery runs this binary too.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,8 +1,8 @@
-// The speech tests need an application object: the network and the player
-// live on its thread and answer through its event loop.
+// main() of the tests that drive Qt: the application object must exist before
+// any test runs. They need no display (the offscreen platform), not even
+// while CTest reads the test list at build time.
+#include <QApplication>
 #include <gtest/gtest.h>
-
-#include <QGuiApplication>
 
 // Under LeakSanitizer: the audio stack's libraries keep allocations of their
 // own until the process ends (PulseAudio's client, probed even when no server
@@ -14,9 +14,8 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-  // No display here, not even while the test list is read at build time.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
