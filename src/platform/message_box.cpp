@@ -68,9 +68,11 @@ Answer show_message_box(const Text& text, Buttons buttons, const Text& title, Ca
   QPointer<QMessageBox> shown;
   run_on_ui([&] {
     QMessageBox* box = make_box(text, buttons, title);
-    // A box closed by its close button or Escape reports the escape button.
+    // A box closed by its close button or Escape answers with its escape
+    // button; on the close button, Qt records that only after `finished`.
     QObject::connect(box, &QMessageBox::finished, box, [pending, box](int) {
       QAbstractButton* clicked = box->clickedButton();
+      if (!clicked) clicked = box->escapeButton();
       pending->set(clicked ? answer_of(box->standardButton(clicked)) : Answer::None);
     });
     QObject::connect(box, &QObject::destroyed, [pending] { pending->set(Answer::None); });
