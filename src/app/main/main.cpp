@@ -2,6 +2,8 @@
 // hidden canvas window and the main window, wires the window's events to the
 // subsystems, and runs the message loop.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("vocab-drill"));
   app.setQuitOnLastWindowClosed(false);  // the window hides during rests
+
+  // The message boxes' buttons speak Chinese (确定, 取消, 是, 否), as the rest
+  // of the program does, whatever the desktop's language.
+  QTranslator qt_chinese;
+  if (qt_chinese.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app.installTranslator(&qt_chinese);
 
   vd::set_data_dir(vd::choose_data_dir());
   // g_vocab_doc exists from here on (a static object holding an empty document).
