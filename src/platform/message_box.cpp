@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
@@ -91,13 +92,14 @@ Answer show_message_box(const Text& text, Buttons buttons, const Text& title, Ca
     });
   }
   if (on_ui_thread()) {
-    QEventLoop loop;
+    // Sleeps until an event comes: the box's answer is one, and a cancel
+    // posts the box's close, which is another.
     while (true) {
       {
         std::lock_guard lock(pending->m);
         if (pending->done) break;
       }
-      loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
   } else {
     std::unique_lock lock(pending->m);

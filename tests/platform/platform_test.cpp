@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "app/threads.h"
@@ -126,6 +127,31 @@ TEST(UiBoxTest, OnTheUiThreadTheBoxWaitsInALocalEventLoop) {
     if (QMessageBox* box = open_box()) box->button(QMessageBox::Cancel)->click();
   });
   EXPECT_EQ(show_message_box("y", Buttons::OkCancel, "t"), Answer::Cancel);
+}
+
+TEST(UiBoxTest, TheUiThreadSleepsWhileItsBoxIsOpen) {
+  // A box left open for a long time must not keep a core busy.
+  auto thread_cpu_ms = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  };
+  QElapsedTimer wall;
+  double cpu_at_start = 0;
+  QTimer::singleShot(0, [&] {
+    wall.start();
+    cpu_at_start = thread_cpu_ms();
+  });
+  double cpu_used = -1;
+  qint64 wall_used = 0;
+  QTimer::singleShot(600, [&] {
+    cpu_used = thread_cpu_ms() - cpu_at_start;
+    wall_used = wall.elapsed();
+    if (QMessageBox* box = open_box()) box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(show_message_box("z", Buttons::Ok), Answer::Ok);
+  ASSERT_GE(cpu_used, 0);
+  EXPECT_LT(cpu_used, wall_used / 3.0) << "the UI thread spun while the box was open";
 }
 
 TEST(FilesTest, AtomicWriteReplacesTheWholeFileOrNothing) {
