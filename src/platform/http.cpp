@@ -61,12 +61,15 @@ void get(const std::string& url, std::function<void(Response)> done, Limits limi
     if (transfer->body.size() > limits.max_body_bytes) cut_off("body too large");
   });
 
-  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, deadline] {
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, deadline, limits] {
     deadline->stop();
     Response r;
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     r.status = status.isValid() ? status.toInt() : 0;
-    if (transfer->abort_reason.empty()) transfer->body += reply->readAll();
+    if (transfer->abort_reason.empty()) {
+      transfer->body += reply->readAll();
+      if (transfer->body.size() > limits.max_body_bytes) transfer->abort_reason = "body too large";
+    }
     if (!transfer->abort_reason.empty()) {
       r.error = transfer->abort_reason;
     } else if (reply->error() != QNetworkReply::NoError) {

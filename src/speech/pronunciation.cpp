@@ -16,7 +16,8 @@
 namespace vd {
 namespace {
 
-constexpr const char* kDefaultServiceBase = "https://dict.youdao.com";
+// Youdao's text-to-speech service, which answers /fanyivoice with MP3 data.
+constexpr const char* kDefaultServiceBase = "https://tts.youdao.com";
 constexpr const char* kBaseVariable = "VOCAB_DRILL_SPEECH_BASE";
 constexpr const char* kRequestPath = "/fanyivoice?le=zh&keyfrom=speaker-target&word=";
 constexpr const char* kRepairPrefix = "Named%20";  // already encoded: "Named "
@@ -29,10 +30,9 @@ constexpr const char* kRepairPrompt =
 // "发音获取失败，可再双击重试"
 constexpr const char* kFetchFailed =
     "\xB7\xA2\xD2\xF4\xBB\xF1\xC8\xA1\xCA\xA7\xB0\xDC\xA3\xAC\xBF\xC9\xD4\xD9\xCB\xAB\xBB\xF7\xD6\xD8\xCA\xD4";
-// "发音修复失败，原有发音未改动"
+// "发音修复失败，可稍后再试" (a cache file already there is left as it was)
 constexpr const char* kRepairFailed =
-    "\xB7\xA2\xD2\xF4\xD0\xDE\xB8\xB4\xCA\xA7\xB0\xDC\xA3\xAC\xD4\xAD\xD3\xD0\xB7\xA2\xD2\xF4\xCE\xB4\xB8\xC4"
-    "\xB6\xAF";
+    "\xB7\xA2\xD2\xF4\xD0\xDE\xB8\xB4\xCA\xA7\xB0\xDC\xA3\xAC\xBF\xC9\xC9\xD4\xBA\xF3\xD4\xD9\xCA\xD4";
 
 bool is_replaced(unsigned char c) {
   switch (c) {
@@ -100,7 +100,8 @@ void fetch(const std::string& url, const Text& word, const std::string& path, Ki
         // Only a real answer goes into the cache, and it goes in whole.
         const bool stored = response.ok && !response.body.empty() && files::write_atomic(path, response.body);
         if (!stored) {
-          show_failure(kind);
+          // Said only while the word is still the one on the prompt.
+          if (g_current_word.get() == word) show_failure(kind);
           return;
         }
         clear_failure();
@@ -114,10 +115,16 @@ void fetch(const std::string& url, const Text& word, const std::string& path, Ki
 
 Text safe_file_name(const Text& text) {
   Text out = text;
+  // Any byte from 0x80 up starts a two-byte character, whose second byte is
+  // never taken for one of the replaced marks.
   for (std::size_t i = 0; i < out.size();) {
-    const std::size_t len = gbk::char_length(out, i);
-    if (len == 1 && is_replaced(static_cast<unsigned char>(out[i]))) out[i] = ' ';
-    i += len;
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b >= 0x80) {
+      i += 2;
+      continue;
+    }
+    if (is_replaced(b)) out[i] = ' ';
+    ++i;
   }
   return out;
 }
@@ -151,6 +158,7 @@ void label_double_clicked() {
   const Text word = g_current_word.get();  // read once: the path and the request name the same word
   const std::string path = pronunciation_path(word);
   if (g_fetching.count(path)) return;  // already on its way; it plays when it comes
+  clear_failure();                     // a new try: the old notice no longer holds
   if (cached(path)) {
     play(path);
     return;
@@ -168,6 +176,7 @@ void label_right_released() {
   const Answer answer = w.message_box(kRepairPrompt, Buttons::OkCancel);
   w.set_topmost(true);
   if (answer != Answer::Ok) return;
+  clear_failure();
   const Text word = g_current_word.get();
   fetch(repair_request(speech_service_base(), word), word, pronunciation_path(word), Kind::Repair);
 }

@@ -21,6 +21,9 @@ TEST(SafeFileName, KeepsDoubleByteCharactersWhole) {
   EXPECT_EQ(safe_file_name("\x81\x5C"), "\x81\x5C");
   EXPECT_EQ(safe_file_name("a\x83\x7C/b"), "a\x83\x7C b");
   EXPECT_EQ(safe_file_name("\x81\x5C\\"), "\x81\x5C ");  // a real backslash after it still goes
+  // 0x80 (the euro sign) and 0xFF count as first bytes too.
+  EXPECT_EQ(safe_file_name("\x80\\"), "\x80\\");
+  EXPECT_EQ(safe_file_name("\xFF|:"), "\xFF| ");
 }
 
 TEST(PronunciationPath, NamesTheCacheFile) {
@@ -51,7 +54,7 @@ TEST(SpeechServiceBase, SecureByDefaultAndReplacedByTheVariable) {
 
   unsetenv("VOCAB_DRILL_SPEECH_BASE");
   const std::string base = speech_service_base();
-  EXPECT_EQ(base.rfind("https://", 0), 0u) << base;
+  EXPECT_EQ(base, "https://tts.youdao.com");
   EXPECT_NE(base.back(), '/');
   setenv("VOCAB_DRILL_SPEECH_BASE", "", 1);
   EXPECT_EQ(speech_service_base(), base);  // empty counts as unset

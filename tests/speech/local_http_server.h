@@ -29,6 +29,7 @@ class LocalHttpServer {
     Reset,   // read the request, then reset the connection
     Silent,  // read the request, answer nothing until release() or the end
     Flood,   // 200 with a body of flood_bytes, sent until the client stops reading
+    FloodDeclared,  // the same, with its length announced in Content-Length
   };
   struct Reply {
     Mode mode = Mode::Answer;
@@ -161,11 +162,14 @@ class LocalHttpServer {
         cv_.wait_for(lock, std::chrono::seconds(30), [this] { return released_ || stopping_.load(); });
         break;
       }
-      case Mode::Flood: {
+      case Mode::Flood:
+      case Mode::FloodDeclared: {
         timeval limit{1, 0};  // a client that stops reading cannot hold the server
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        // No Content-Length: the body runs until the connection closes.
-        std::string start = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
+        // Without Content-Length the body runs until the connection closes.
+        std::string start = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n";
+        if (reply.mode == Mode::FloodDeclared) start += "Content-Length: " + std::to_string(reply.flood_bytes) + "\r\n";
+        start += "\r\n";
         if (!send_all(fd, start.data(), start.size())) break;
         const std::string chunk(64 * 1024, 'x');
         for (long long sent = 0; sent < reply.flood_bytes && !stopping_; sent += static_cast<long long>(chunk.size())) {

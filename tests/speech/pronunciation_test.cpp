@@ -218,6 +218,7 @@ TEST_F(PronunciationTest, FailedFetchWritesNothingSaysSoAndIsTriedAgain) {
       {"reset connection", behave(Mode::Reset), 10'000},
       {"never answers", behave(Mode::Silent), 300},
       {"50 MB body", behave(Mode::Flood), 10'000},
+      {"50 MB body announced", behave(Mode::FloodDeclared), 10'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,7 +249,7 @@ TEST_F(PronunciationTest, FailedFetchWritesNothingSaysSoAndIsTriedAgain) {
   answer_with(answer(200, "mp3 at last"));
   label_double_clicked();
   ASSERT_TRUE(settle());
-  EXPECT_EQ(content("50 MB body"), "mp3 at last");
+  EXPECT_EQ(content("50 MB body announced"), "mp3 at last");
   EXPECT_EQ(played_.size(), 1u);
   EXPECT_TRUE(ui_.label_tip.empty());
 }
@@ -298,6 +299,59 @@ TEST_F(PronunciationTest, AnswerForAWordNoLongerDrilledIsCachedNotPlayed) {
   ASSERT_TRUE(settle());
   EXPECT_EQ(content("first"), "mp3 of first");
   EXPECT_TRUE(played_.empty());
+}
+
+TEST_F(PronunciationTest, AFailureIsSaidOnlyForTheWordOnThePromptAndGoesWithTheNextTry) {
+  Gate gate;
+  serve([&gate](const std::string& target) {
+    if (target.find("first") != std::string::npos) gate.wait();
+    return answer(404, "<html>Not Found</html>", "text/html");
+  });
+  // The learner has moved on before the failure comes: nothing is said.
+  g_current_word.set("first");
+  label_double_clicked();
+  ASSERT_TRUE(run_events_until([&] { return server_->requests() == 1; }));
+  g_current_word.set("second");
+  gate.open();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(ui_.label_tip.empty());
+  EXPECT_TRUE(ui_.result.empty());
+
+  // A failure for the word on the prompt is said; playing a cached word
+  // afterwards takes the notice away.
+  label_double_clicked();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(ui_.label_tip.empty());
+  put("second", "mp3");
+  label_double_clicked();
+  EXPECT_TRUE(ui_.label_tip.empty());
+  EXPECT_EQ(played_, std::vector<std::string>{path_of("second")});
+}
+
+TEST_F(PronunciationTest, TheServerGetsTheWordAsEncoded) {
+  // What leaves the program, byte for byte in the request line; a tilde may
+  // go out unescaped, which is the same URL (RFC 3986: unreserved).
+  serve_body("mp3");
+  const struct {
+    Text word;
+    std::string target;
+  } cases[] = {
+      {"don't (x)*", "don't+(x)*"},
+      {"1+1=2 a/b?c&d", "1%2B1%3D2+a%2Fb%3Fc%26d"},
+      {"50%", "50%25"},
+      {"\xCB\xA5\xCD\xCB", "%E8%A1%B0%E9%80%80"},  // 衰退
+  };
+  for (const auto& c : cases) {
+    g_current_word.set(c.word);
+    label_double_clicked();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server_->targets().back(), std::string(kQuery) + c.target);
+  }
+  g_current_word.set("a~b!");
+  label_double_clicked();
+  ASSERT_TRUE(settle());
+  const std::string got = server_->targets().back();
+  EXPECT_TRUE(got == std::string(kQuery) + "a%7Eb%21" || got == std::string(kQuery) + "a~b%21") << got;
 }
 
 TEST_F(PronunciationTest, ConfirmedRepairFetchesTheRewordedRequestAndReplacesTheFile) {

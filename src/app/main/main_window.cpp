@@ -304,7 +304,10 @@ void WindowOps::focus_answer() {
   run_on_ui([&] { w_->answer_box->setFocus(Qt::OtherFocusReason); });
 }
 void WindowOps::set_label(const Text& caption) {
-  run_on_ui([&] { w_->prompt->setText(to_widget_text(caption)); });
+  run_on_ui([&] {
+    w_->prompt->setText(to_widget_text(caption));
+    w_->prompt->setToolTip({});  // a notice about the previous word's pronunciation goes with it
+  });
 }
 Text WindowOps::label() {
   return call_on_ui([&] { return from_widget_text(w_->prompt->text()); });
