@@ -142,8 +142,16 @@ TEST_F(MainWindowTest, WithoutANotificationAreaAStandInWindowBringsTheLearnerBac
   ASSERT_NE(window.tray_stand_in(), nullptr);
   EXPECT_TRUE(window.tray_shown());
   EXPECT_EQ(window.tray_stand_in()->toolTip(), QStringLiteral("迫不及待了？双击我火速开始"));
+  // Single and right clicks are kinds 1 and 3, which change nothing.
+  QTest::mouseClick(window.tray_stand_in(), Qt::LeftButton);
+  QTest::mouseClick(window.tray_stand_in(), Qt::RightButton);
+  EXPECT_EQ(kinds, (std::vector<int>{1, 3}));
   QTest::mouseDClick(window.tray_stand_in(), Qt::LeftButton);
-  EXPECT_NE(std::find(kinds.begin(), kinds.end(), 2), kinds.end());
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 2), 1);
+  // Closing it brings the learner back too, instead of leaving no way back.
+  kinds.clear();
+  window.tray_stand_in()->close();
+  EXPECT_EQ(kinds, std::vector<int>{2});
   window.tray_remove();
   EXPECT_FALSE(window.tray_shown());
 }

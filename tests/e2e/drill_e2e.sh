@@ -31,6 +31,8 @@ type_answer decline
 rest_box=$(wait_window "^信息：$" 80) || fail "no rest box"
 sleep 0.3
 xdotool search --onlyvisible --name "又是木舟君出品" > /dev/null 2>&1 && fail "the main window is still visible during the rest"
+# The icon went into the tray, not into the stand-in window kept for desktops without one.
+xdotool search --onlyvisible --name "^墨！韵！台！$" > /dev/null 2>&1 && fail "the icon is in the stand-in window, not in the tray"
 
 # Double-click the program's icon in the notification area.
 icon=$(xdotool search --classname "vocab-drill" 2>/dev/null | while read -r w; do

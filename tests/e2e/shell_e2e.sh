@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The program starts in a fresh directory, shows its main window, creates its
-# cache directory and vocabulary, and ends with exit code 0 when its window is
-# closed through the window manager, and when it receives SIGTERM.
+# The program starts in a fresh directory, shows its main window (fixed size,
+# always on top, centred, no maximizing), creates its cache directory and
+# vocabulary (exactly the built-in list), and ends with exit code 0, saving
+# the first draw, when its window is closed through the window manager and
+# when it receives SIGTERM. A broken vocabulary file is put aside untouched.
 # Usage: shell_e2e.sh PROGRAM [SCREENSHOT]
 source "$(dirname "$0")/lib.sh"
 program=$1
@@ -9,21 +11,61 @@ screenshot=${2:-}
 start_desktop
 install_program "$program"
 
+# Checks the vocabulary file with Python: check_vocab WHAT EXPRESSION...,
+# each expression over `raw` (the bytes) and `doc` (the parsed document).
+check_vocab() {
+  local what=$1
+  shift
+  python3 - "$(vocab_file)" "$@" <<'PY' || fail "$what"
+import json, sys
+raw = open(sys.argv[1], 'rb').read()
+doc = json.loads(raw.decode('gbk'))
+words = doc["Vocabulary_database"]
+for expr in sys.argv[2:]:
+    assert eval(expr), expr
+PY
+}
+
 start_program
 win=$(wait_window "又是木舟君出品") || fail "the main window did not appear"
 [ "$(xdotool getwindowname "$win")" = "墨！韵！台！ 又是木舟君出品" ] || fail "caption: $(xdotool getwindowname "$win")"
 for _ in $(seq 50); do [ -f "$(vocab_file)" ] && break; sleep 0.1; done
 [ -d "$APP_DIR/音频" ] || fail "the cache directory was not created"
 [ -f "$(vocab_file)" ] || fail "the vocabulary file was not created"
+# Until the first save the file is the built-in list, byte for byte in form.
+check_vocab "the new file is not the built-in list" \
+  'len(raw) == 3265' 'raw.startswith(b"{\"Total_number_of_guesses\":0,\"Vocabulary_database\":[{\"Name\":\"decline\",\"Meaning\":\"\xcb\xa5\xcd\xcb\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}")' \
+  'raw.endswith(b"{\"Name\":\"delete\",\"Meaning\":\"\xc9\xbe\xb3\xfd\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}]}")' \
+  'len(words) == 34' 'json.dumps(doc, ensure_ascii=False, separators=(",", ":")).encode("gbk") == raw'
+
+# The window as the window manager sees it.
+props=$(xprop -id "$win")
+grep -q '_NET_WM_STATE_ABOVE' <<< "$props" || fail "the window is not always on top"
+allowed=$(grep '_NET_WM_ALLOWED_ACTIONS' <<< "$props")
+grep -q 'MAXIMIZE\|RESIZE' <<< "$allowed" && fail "the window may be maximized or resized: $allowed"
+hints=$(xprop -id "$win" WM_NORMAL_HINTS)
+min=$(awk '/minimum size/ {print $(NF-2), $NF}' <<< "$hints")
+max=$(awk '/maximum size/ {print $(NF-2), $NF}' <<< "$hints")
+[ -n "$min" ] && [ "$min" = "$max" ] || fail "the window's size is not fixed: $hints"
+eval "$(xwininfo -id "$win" -frame | awk '/Absolute upper-left X/ {print "fx=" $NF} /Absolute upper-left Y/ {print "fy=" $NF} /^ *Width/ {print "fw=" $NF} /^ *Height/ {print "fh=" $NF}')"
+read -r sw sh < <(xdpyinfo | awk '/dimensions/ {split($2, d, "x"); print d[1], d[2]}')
+cx=$((fx + fw / 2 - sw / 2)); cy=$((fy + fh / 2 - sh / 2))
+[ ${cx#-} -le 12 ] && [ ${cy#-} -le 24 ] || fail "the window is not centred: ${fw}x${fh} at $fx,$fy on ${sw}x${sh}"
+
 sleep 1  # let the first word be drawn and painted
 if [ -n "$screenshot" ]; then
+  rm -f "$screenshot"
   import -window "$win" -frame "$screenshot" 2>/dev/null || import -window root "$screenshot"
+  [ -s "$screenshot" ] || fail "no screenshot was written"
 fi
 wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$win"
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "closing the window ended the program with $EXIT_CODE"
 # The close saved the first draw.
-grep -q '"Total_number_of_guesses":1' "$(vocab_file)" || fail "the close did not save: $(head -c 80 "$(vocab_file)")"
+check_vocab "the close did not save the first draw" \
+  'doc["Total_number_of_guesses"] == 1' \
+  '(words[0]["Name"], words[0]["Occurrences"], words[0]["last_time"]) == ("decline", 1, 1)' \
+  'all(w["Occurrences"] == 0 for w in words[1:])'
 
 start_program
 wait_window "又是木舟君出品" > /dev/null || fail "the main window did not appear the second time"
@@ -31,5 +73,26 @@ sleep 1
 kill -TERM "$APP_PID"
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "SIGTERM ended the program with $EXIT_CODE"
-grep -q '"Total_number_of_guesses":2' "$(vocab_file)" || fail "SIGTERM did not save"
+check_vocab "SIGTERM did not save" 'doc["Total_number_of_guesses"] == 2' 'words[1]["Occurrences"] == 1'
+
+# A file cut in half is kept aside byte for byte; the learner is told, and the
+# program drills the built-in list.
+head -c 1500 "$(vocab_file)" > "$E2E_TMP/half.json"
+cp "$E2E_TMP/half.json" "$(vocab_file)"
+start_program
+win=$(wait_window "又是木舟君出品") || fail "the main window did not appear with a broken file"
+box=$(wait_window "^信息：$" 50) || fail "the learner was not told about the broken file"
+aside=$(ls "$APP_DIR" | grep '^词库\.json\.broken-' || true)
+[ -n "$aside" ] || fail "the broken file was not kept: $(ls "$APP_DIR")"
+cmp -s "$APP_DIR/$aside" "$E2E_TMP/half.json" || fail "the kept file is not the broken one byte for byte"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+sleep 0.2
+xdotool key Return
+wait_gone "^信息：$" || fail "the notice did not close"
+kill -HUP "$APP_PID"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "SIGHUP ended the program with $EXIT_CODE"
+check_vocab "the built-in list was not drilled after the broken file" \
+  'doc["Total_number_of_guesses"] == 1' 'len(words) == 34' 'words[0]["Occurrences"] == 1'
+cmp -s "$APP_DIR/$aside" "$E2E_TMP/half.json" || fail "the kept file changed"
 echo "PASS"

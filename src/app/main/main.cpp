@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/main/main_window.h"
 #include "app/main/startup.h"
@@ -20,8 +21,10 @@
 #include "wordlist/wordlist.h"
 
 int main(int argc, char** argv) {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !(platform && *platform)) {
+  // Platforms such as offscreen or vnc need no display; xcb and wayland do.
+  const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  const bool needs_display = platform.empty() || platform.rfind("xcb", 0) == 0 || platform.rfind("wayland", 0) == 0;
+  if (needs_display && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::fprintf(stderr,
                  "vocab-drill needs a graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                  "try: xvfb-run -a %s\n",
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
   vd::set_ui(&ops);
   vd::set_wordlist_parent(&window);
   vd::install_signal_handlers();
+  vd::save_at_exit();
 
   // The end of the desktop session saves like closing the window.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) {

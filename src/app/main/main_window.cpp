@@ -66,6 +66,12 @@ class TrayStandIn : public QWidget {
     if (e->button() == Qt::LeftButton) on_event_(2);
   }
   void mouseReleaseEvent(QMouseEvent* e) override { on_event_(e->button() == Qt::RightButton ? 3 : 1); }
+  // Closing it would leave no way back before the rest ends: it brings the
+  // window back, as a double-click does.
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    on_event_(2);
+  }
 
  private:
   std::function<void(int)> on_event_;

@@ -60,6 +60,15 @@ void install_signal_handlers() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);  // the terminal or the session went away
+}
+
+void save_at_exit() {
+  // When the display goes away without a session manager's word, Qt ends the
+  // process through exit(): the save still happens, and the exit code is 0
+  // as for any other end of the program. Registered after every static
+  // object exists, it runs before their destructors.
+  std::atexit([] { save_and_exit(); });
 }
 
 }  // namespace vd

@@ -18,7 +18,10 @@ std::string choose_data_dir();
 // the other threads are doing. Safe to call more than once.
 [[noreturn]] void save_and_exit();
 
-// SIGTERM and SIGINT save and exit like closing the window.
+// SIGTERM, SIGINT and SIGHUP save and exit like closing the window.
 void install_signal_handlers();
+
+// Any other end of the process through exit() saves first, and exits with 0.
+void save_at_exit();
 
 }  // namespace vd
