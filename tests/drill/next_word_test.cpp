@@ -148,8 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScoreCase{"string_counter_counts_as_never_drawn", {{"2", "7", "4"}, {"\"3\"", "5", "5"}}, 0, 1},
         ScoreCase{"all_b_zero_keeps_the_previous_word", {{"2", "2", "1"}, {"3", "3", "2"}, {"5", "5", "3"}}, 2, 2},
         ScoreCase{"no_score_above_zero_with_nothing_before", {{"2", "2", "1"}, {"4", "5", "2"}}, 0, 0},
-        // o = -2: a = -3, b = 7 / -3 = -2; with last_time 20, s = (10 - 20) * -2 = 20
-        ScoreCase{"negative_occurrences", {{"2", "7", "4"}, {"-2", "7", "20"}}, 0, 1},
+        // o = -2: a = -3, b = 7 / -3 truncates to -2; with last_time 20, s = (10 - 20) * -2 = 20,
+        // below the rival's 25 (rounding down to -3 would give 30 and win)
+        ScoreCase{"negative_occurrences", {{"1", "5", "5"}, {"-2", "7", "20"}}, 1, 0},
+        ScoreCase{"negative_occurrences_score", {{"2", "7", "4"}, {"-2", "7", "20"}}, 0, 1},
         ScoreCase{"negative_b_scores_below_zero", {{"-2", "7", "4"}, {"1", "1", "6"}}, 0, 1},
         // o = 1.5 reads as 1: a = 1, b = 3, s = 6 beats s = 4 (it would be 2 with a = 2)
         ScoreCase{"fractional_counters_truncate", {{"1", "1", "6"}, {"1.5", "3", "8"}}, 0, 1},
