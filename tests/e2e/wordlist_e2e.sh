@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The statistics prompt and the word list in the real program: 信息 opens the
 # prompt, Yes the word list (共34个单词); closing it asks whether to save, and
-# Yes writes the file; the main window is usable again afterwards.
+# Yes writes the file; No does not, but closing the program afterwards does;
+# the main window is usable again afterwards.
 # Usage: wordlist_e2e.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 start_desktop
@@ -29,7 +30,39 @@ after=$(md5sum < "$(vocab_file)")
 [ "$before" != "$after" ] || fail "Yes did not write the file"
 grep -q '"Total_number_of_guesses":1' "$(vocab_file)" || fail "the saved file lacks the first draw"
 
+# Correct decline's meaning, close the list with No: the file keeps the old
+# meaning until the program itself is closed.
+win=$(wait_window "又是木舟君出品") || fail "the main window is gone"
+xdotool mousemove --window "$win" 432 108 click 1
+box=$(wait_window "^信息：$" 50) || fail "no statistics prompt the second time"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+sleep 0.2
+xdotool key Return  # Yes
+list=$(wait_window "^共34个单词$" 50) || fail "the word list did not open the second time"
+sleep 0.3
+xdotool mousemove --window "$list" 40 16 click 1      # the first item: decline
+sleep 0.3
+xdotool mousemove --window "$list" 220 132 click 1    # 编辑框_意思
+xdotool key ctrl+a
+xdotool type --delay 20 "fading"
+xdotool mousemove --window "$list" 320 128 click 1    # 按钮_保存
+report=$(wait_window "^信息：$" 50) || fail "no save report"
+xdotool windowactivate --sync "$report" 2>/dev/null || true
+sleep 0.2
+xdotool key Return
+wait_gone "^信息：$" || fail "the save report did not close"
+wmctrl -c "共34个单词" || xdotool windowclose "$list"
+question=$(wait_window "^做出你的选择$" 50) || fail "closing the word list asked nothing the second time"
+xdotool windowactivate --sync "$question" 2>/dev/null || true
+sleep 0.2
+xdotool key n  # No
+wait_gone "^共34个单词$" || fail "No did not close the word list"
+sleep 0.5
+grep -q '"Meaning":"fading"' "$(vocab_file)" && fail "No wrote the file"
+
+win=$(wait_window "又是木舟君出品") || fail "the main window is gone"
 wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$win"
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "closing ended the program with $EXIT_CODE"
+grep -q '{"Name":"decline","Meaning":"fading",' "$(vocab_file)" || fail "closing the program did not save the correction"
 echo "PASS"
