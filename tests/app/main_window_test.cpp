@@ -1,5 +1,6 @@
 // The main window as built, without a display (offscreen platform).
 #include <QApplication>
+#include <functional>
 #include <QFontInfo>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -130,6 +131,33 @@ TEST_F(MainWindowTest, EnterReachesTheHandlerWithItsModifiersAndStillGoesToTheBo
   EXPECT_EQ(enters[0], std::make_pair(13, 0));
   EXPECT_EQ(enters[1], std::make_pair(13, 3));
   EXPECT_TRUE(window.answer_box->toPlainText().startsWith(QStringLiteral("a\n")));
+}
+
+TEST_F(MainWindowTest, ThePromptPlaysOnALeftDoubleClickAndRepairsOnARightRelease) {
+  int played = 0, repaired = 0;
+  WindowHandlers h;
+  h.label_double_clicked = [&] { ++played; };
+  h.label_right_released = [&] { ++repaired; };
+  window.set_handlers(h);
+  window.show();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int played, repaired;
+  } cases[] = {
+      {"left click", [&] { QTest::mouseClick(window.prompt, Qt::LeftButton); }, 0, 0},
+      {"left double-click", [&] { QTest::mouseDClick(window.prompt, Qt::LeftButton); }, 1, 0},
+      {"right click", [&] { QTest::mouseClick(window.prompt, Qt::RightButton); }, 0, 1},
+      {"right press only", [&] { QTest::mousePress(window.prompt, Qt::RightButton); }, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    played = repaired = 0;
+    c.act();
+    EXPECT_EQ(played, c.played);
+    EXPECT_EQ(repaired, c.repaired);
+    QTest::mouseRelease(window.prompt, Qt::RightButton);  // leaves no button held for the next case
+  }
 }
 
 TEST_F(MainWindowTest, WithoutANotificationAreaAStandInWindowBringsTheLearnerBack) {
