@@ -63,6 +63,7 @@ struct BoxCase {
   std::function<void(QMessageBox*)> answer;
   Answer expected;
 };
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class WorkerBoxTest : public ::testing::TestWithParam<BoxCase> {};
 

@@ -177,6 +177,7 @@ struct SaveCase {
   const char* report;
 };
 constexpr int kNew = -2;
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.label; }
 
 class SaveTest : public WordListWindowTest, public ::testing::WithParamInterface<SaveCase> {};
 
@@ -234,6 +235,7 @@ struct CloseCase {
   bool closes;
   bool saves;
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.label; }
 
 class CloseTest : public WordListWindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
