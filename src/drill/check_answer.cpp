@@ -30,13 +30,18 @@ constexpr long long kRestPauseMs = 1000;
 
 // The word is found: announce it, add the attempts to its statistics and turn
 // the counter into the repetitions owed.
-void word_found(int32_t attempts_shown) {
+void word_found() {
   ui().set_topmost(false);
-  ui().message_box(success_text(attempts_shown), Buttons::Ok);
+  // The box shows the counter as it stands now, which takes in attempts that
+  // other judges counted since this one counted its own.
+  ui().message_box(success_text(g_attempts.load()), Buttons::Ok);
   ui().set_topmost(true);
   // Judges that ran while the box was open counted further attempts; they
-  // are owed too. Only a counter still in the search turns: when another judge
-  // of the same word got here first, its turn already took every attempt.
+  // are owed too, so the counter is read afresh. It turns only while it is
+  // still positive: when another judge's success box (open at the same time)
+  // closed first, that judge already took every attempt and left the counter
+  // at or below zero, and adding it here would put a negative count into the
+  // statistics.
   int32_t attempts = g_attempts.load();
   do {
     if (attempts <= 0) return;
@@ -124,13 +129,12 @@ void check_answer() {
   }
 
   if (attempts >= 0) {  // searching
-    const int32_t n = attempts + 1;
     if (answer.empty()) {
       ui().append_result(kNoLetters);
       return;
     }
     ui().append_result(answer + "\r\n" + hint_line(answer, word, ui().difficulty_index()) + "\r\n");
-    if (answer == word) word_found(n);
+    if (answer == word) word_found();
     return;
   }
 

@@ -22,9 +22,9 @@ class GbkTable {
     static const GbkTable table;
     return table;
   }
-  // 0 when the pair is not one character.
+  // 0 when the two bytes are not one character (the second is no trail byte).
   char16_t pair(unsigned char lead, unsigned char trail) const {
-    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return 0;
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F) return 0;
     return pairs_[(lead - 0x81) * 191 + (trail - 0x40)];
   }
   char16_t single(unsigned char b) const { return b < 0x80 ? b : singles_[b - 0x80]; }
@@ -58,6 +58,18 @@ class GbkTable {
       ++slot;
       start = i + 1;
     }
+    // A lead byte followed by a trail byte is one character even where the
+    // text layer's table has none for it (the user-defined areas and the
+    // table's holes): taken apart, its trail byte, which can equal an ASCII
+    // letter, would be matched on its own. Each such pair gets a private-use
+    // code of its own, so that it matches itself only (the table maps no pair
+    // into that area, and the area has room for all of them).
+    char16_t next_private = 0xE000;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        char16_t& c = pairs_[(lead - 0x81) * 191 + (trail - 0x40)];
+        if (trail != 0x7F && c == 0 && next_private <= 0xF8FF) c = next_private++;
+      }
   }
   std::array<char16_t, 126 * 191> pairs_{};
   std::array<char16_t, 128> singles_{};
@@ -124,6 +136,16 @@ bool text_at(const Text& hay, std::size_t at, const Text& needle, bool ignore_ca
   return true;
 }
 
+// The byte offset at which the search for a match's text begins: the offset
+// numerically equal to the match's character index, moved on to the next
+// character boundary (counted from the start of the subject) when it falls
+// inside a double-byte character.
+std::size_t search_start(const Text& hay, int32_t char_index) {
+  std::size_t at = 0;
+  while (at < hay.size() && at < static_cast<std::size_t>(char_index)) at += gbk::char_length(hay, at);
+  return at;
+}
+
 // The byte offset of the first occurrence of `needle` in `hay` from byte
 // `from` (a character boundary) on, stepping over characters whole; -2 when
 // there is none.
@@ -150,6 +172,9 @@ struct RegexWrapper::MatchList {
   // Per match, 2 * (groups + 1) byte offsets into the subject: the match's
   // begin and end, then each group's (-1 for a group that took no part).
   std::vector<int32_t> spans;
+  // Per match, its character index: the number of characters before it (a
+  // double-byte character counts one).
+  std::vector<int32_t> first_index;
   std::size_t count() const { return spans.size() / (2 * (groups + 1)); }
   const int32_t* match(std::size_t i) const { return spans.data() + i * 2 * (groups + 1); }
 };
@@ -203,6 +228,7 @@ bool RegexWrapper::execute(const Text& pattern, const Text& subject, RegexOption
     if (status == re::SearchStatus::gave_up) return false;
     if (status == re::SearchStatus::not_found) break;
     for (int32_t c : caps) list->spans.push_back(c < 0 ? -1 : offsets[c]);
+    list->first_index.push_back(caps[0]);
     if (!expr->global) break;
     // After an empty match the next search starts one character further on.
     from = static_cast<std::size_t>(caps[1]) + (caps[1] == caps[0] ? 1 : 0);
@@ -226,7 +252,9 @@ Text RegexWrapper::match_text(int32_t number, int32_t* position_out) const {
   }
   const int32_t* m = matches_->match(number - 1);
   Text t = subject_.substr(m[0], m[1] - m[0]);
-  if (position_out) *position_out = find_text(subject_, m[0], t, regex_->ignore_case);
+  if (position_out)
+    *position_out = find_text(subject_, search_start(subject_, matches_->first_index[number - 1]), t,
+                              regex_->ignore_case);
   return t;
 }
 
@@ -238,7 +266,9 @@ Text RegexWrapper::submatch_text(int32_t match, int32_t group, int32_t* position
   const int32_t* m = matches_->match(match - 1);
   int32_t b = m[2 * group], e = m[2 * group + 1];
   Text t = (b >= 0 && e >= b) ? subject_.substr(b, e - b) : Text{};
-  if (position_out) *position_out = find_text(subject_, m[0], t, regex_->ignore_case);
+  if (position_out)
+    *position_out = find_text(subject_, search_start(subject_, matches_->first_index[match - 1]), t,
+                              regex_->ignore_case);
   return t;
 }
 

@@ -52,14 +52,21 @@ class RegexWrapper {
   Text replace(const Text& replacement = {}) const;
   int32_t match_count() const;
   // The text of match `number` (1 .. match_count). When `position_out` is
-  // given it receives the match's byte offset in the subject; for a number out
-  // of range the text is empty and the position 0 (-2 when the subject is empty).
+  // given it receives a byte offset in the subject: that of the first
+  // occurrence of the match's text found by a search that begins at the byte
+  // offset equal to the match's character index (the characters before it,
+  // a double-byte character counting one), moved on to the next character
+  // boundary when that falls inside a double-byte character. The search steps
+  // over double-byte characters whole and compares letters without case when
+  // the expression ignores case; -2 when it finds nothing. Before a match
+  // that follows double-byte characters this can be an earlier occurrence of
+  // the same text: for 「中a」 and "a" it is 2, for 「中中a_a」 and "a$" it is 4.
+  // For a number out of range the text is empty and the position 0 (-2 when
+  // the subject is empty).
   Text match_text(int32_t number, int32_t* position_out = nullptr) const;
   // The text of capture group `group` (from 1) of match `match`; empty for a
-  // group that took no part. `position_out` receives the byte offset of the
-  // first occurrence of that text from the start of the match on (letters
-  // compared without case when the expression ignores case), or -2 when there
-  // is none.
+  // group that took no part. `position_out` is found as for match_text, the
+  // group's text searched for from the match's character index on.
   Text submatch_text(int32_t match, int32_t group, int32_t* position_out = nullptr) const;
   // Capture groups of the first match; 0 when nothing matched.
   int32_t submatch_count() const;

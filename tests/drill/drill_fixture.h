@@ -56,12 +56,18 @@ inline bool is_rest_box(const Text& text) {
 // itself is emptied by each draw).
 class DrillUi : public FakeUi {
  public:
+  // Runs on the appending thread after each text is appended, without a lock
+  // held (a test can act at that moment of a judge). Set it before any thread
+  // starts.
+  std::function<void(const Text&)> on_append;
+
   void append_result(const Text& t) override {
     {
       std::lock_guard lock(log_mutex_);
       appended_.push_back(t);
     }
     FakeUi::append_result(t);
+    if (on_append) on_append(t);
   }
   std::vector<Text> appended() {
     std::lock_guard lock(log_mutex_);

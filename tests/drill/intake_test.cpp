@@ -29,6 +29,10 @@ TEST(FilterLetters, KeepsTheKindsLettersOnly) {
       {"g" + zhong + "u" + full + "e\r\ns" + trail_letters + "s", 0, "guess"},
       {trail_letters + "X" + trail_letters, 1, ""},
       {trail_letters + "X" + trail_letters, 2, "X"},
+      // pairs that the GBK table lacks (user-defined area, holes), second bytes 'A', 'a', 'X'
+      {"\xA1\x41" "b", 0, "b"},
+      {"\xFE\x61" "x\xA9\x58" "Y", 1, "x"},
+      {"\xFE\x61" "x\xA9\x58" "Y", 2, "Y"},
       {"abc", 3, ""},
       {"abc", -1, ""},
   };
@@ -68,13 +72,31 @@ TEST_F(AnswerIntake, OnlyPlainEnterActs) {
   for (auto [key, modifiers] : {std::pair{13, 1}, {13, 2}, {13, 4}, {13, 3}, {65, 0}, {10, 0}}) {
     SCOPED_TRACE(int_text(key) + "/" + int_text(modifiers));
     ui_.answer = "guess";
+    ui_.start_call_log();
     answer_key_down(key, modifiers);
+    EXPECT_TRUE(ui_.call_log().empty());  // the box neither read nor emptied, no events dispatched
     EXPECT_EQ(running_threads(), 0);
     EXPECT_EQ(ui_.answer_text(), "guess");
   }
   EXPECT_EQ(g_answer_slot.take(), "");
   EXPECT_EQ(g_attempts, 0);
   EXPECT_EQ(ui_.result_text(), "");
+}
+
+// Enter reads the box, then dispatches the waiting events for 10 ms, then
+// empties the box: what is typed during the dispatch is neither judged nor
+// left in the box.
+TEST_F(AnswerIntake, ReadsThenDispatchesTenMillisecondsThenEmpties) {
+  ui_.answer = "gases";
+  ui_.on_dispatch = [&](int) { ui_.set_answer_text("guess"); };
+  ui_.start_call_log();
+  answer_key_down(13, 0);
+  ASSERT_TRUE(wait_threads_idle(5000));
+  EXPECT_EQ(ui_.call_log(),
+            (std::vector<std::string>{"answer_text", "dispatch_events 10", "set_answer_text", "set_answer_text"}));
+  EXPECT_EQ(ui_.answer_text(), "");
+  EXPECT_EQ(ui_.result_text(), "gases\r\n2A  2B\r\n");
+  EXPECT_EQ(g_attempts, 1);
 }
 
 TEST_F(AnswerIntake, EveryEnterStartsAJudge) {

@@ -205,6 +205,24 @@ TEST_F(Judge, AnswerJudgedWhileTheSuccessBoxIsOpen) {
   EXPECT_EQ(g_attempts, -3);
 }
 
+// The success box takes N from the counter as the box is built: an attempt
+// that another judge counts after this judge's echo, before its box, is in
+// the box's text as well.
+TEST_F(Judge, SuccessBoxTakesTheCounterAsItIsBuilt) {
+  ui_.difficulty = 3;
+  std::atomic<bool> first{true};
+  ui_.on_append = [&](const Text& appended) {
+    if (appended.rfind("guess\r\n", 0) != 0 || !first.exchange(false)) return;
+    type("gxess", /*wait=*/false);
+    EXPECT_TRUE(eventually([] { return g_attempts.load() == 2; }));
+  };
+  type("guess");
+  ASSERT_EQ(ui_.box_log().size(), 1u);
+  EXPECT_EQ(ui_.box_log()[0].text, success("2"));
+  EXPECT_EQ(field("Number_of_guesses", 1), 2);
+  EXPECT_EQ(g_attempts, -2);
+}
+
 // Two right answers whose boxes are open at once: the attempts go to the
 // statistics once, and the word stays in its repetitions.
 TEST_F(Judge, TwoSuccessBoxesAtOnce) {
@@ -215,6 +233,7 @@ TEST_F(Judge, TwoSuccessBoxesAtOnce) {
   ASSERT_TRUE(ui_.wait_until([&] { return ui_.boxes.size() == 2; }));
   hold(false);
   ASSERT_TRUE(wait_threads_idle(5000));
+  EXPECT_EQ(ui_.box_log()[0].text, success("1"));  // built before the second Enter
   EXPECT_EQ(ui_.box_log()[1].text, success("2"));
   EXPECT_EQ(field("Number_of_guesses", 1), 2);
   EXPECT_EQ(g_attempts, -2);

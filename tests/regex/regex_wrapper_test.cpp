@@ -16,6 +16,13 @@ const Text kKao = "\x81\x41";       // 丂 (its trail byte is 'A')
 const Text kKaoLower = "\x81\x61";  // 丏 (its trail byte is 'a')
 const Text kFullA = "\xA3\xC1";     // Ａ (full width)
 const Text kFulla = "\xA3\xE1";     // ａ (full width)
+// Well-formed pairs that are no character of the GBK table: user-defined
+// areas and holes. Each is still one character.
+const Text kUserA = "\xA1\x41";    // user-defined, trail byte 'A'
+const Text kUserAA = "\xAA\xA1";   // user-defined
+const Text kUserAB = "\xAA\xA2";   // user-defined
+const Text kHoleX = "\xA9\x58";    // a hole, trail byte 'X'
+const Text kHolea = "\xFE\x61";    // a hole, trail byte 'a'
 
 // Every match's text, joined with "|".
 std::string joined(const RegexWrapper& re) {
@@ -62,6 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"trail_byte_equal_to_a_letter_is_not_a_letter", "[a-zA-Z]", kKao + "x" + kKaoLower + kKao, kCase, 1,
                   "x"},
         MatchCase{"literal_letter_after_a_double_byte_character", "A", kKao + "A", {}, 1, "A"},
+        MatchCase{"trail_byte_of_a_pair_outside_the_table_is_not_a_letter", "[a-zA-Z]",
+                  kUserA + "b" + kHolea + kHoleX + "c" + kUserAA, kCase, 2, "b|c"},
+        MatchCase{"dot_takes_a_pair_outside_the_table_whole", ".", kUserA + "b" + kHolea, {}, 3,
+                  kUserA + "|b|" + kHolea},
+        MatchCase{"pair_outside_the_table_matches_itself_only", kUserAA, kUserAB + kUserAA + kHolea + kUserA, {}, 1,
+                  kUserAA},
         MatchCase{"dot_takes_a_chinese_character_whole", ".", kZhong + "x", {}, 2, kZhong + "|x"},
         MatchCase{"full_width_letters_fold_case", kFulla, kFullA + kFulla, {}, 2, kFullA + "|" + kFulla},
         MatchCase{"full_width_letters_case_sensitive", kFulla, kFullA + kFulla, kCase, 1, kFulla},
@@ -124,24 +137,33 @@ TEST(RegexWrapper, MatchNumbersOutOfRange) {
   EXPECT_EQ(pos, -2);
 }
 
+// The search for the position starts at the byte offset equal to the match's
+// character index, so double-byte characters before a match can make it find
+// an earlier occurrence of the same text.
 TEST(RegexWrapper, PositionsAreByteOffsetsInTheGbkSubject) {
   struct Case {
     Text pattern, subject;
     int32_t number, position;
+    RegexOptions options = {};
   };
   const Case cases[] = {
       {"a", "aa", 2, 1},
-      {"a", kZhong + "a", 1, 2},                  // a Chinese character counts two bytes
-      {"a", "a" + kZhong + "a", 2, 3},            // the match's character offset 2 falls inside 中
+      {"a", kZhong + "a", 1, 2},                  // index 1 falls inside 中: on to byte 2
+      {"a", "a" + kZhong + "a", 2, 3},            // index 2 falls inside 中: on to byte 3
       {"b", "ab" + kZhong + "b", 2, 4},
-      {"a$", kZhong + kZhong + "a_a", 1, 6},      // an earlier "a" after the character offset is not the match
+      {"a$", kZhong + kZhong + "a_a", 1, 4},      // the match is at byte 6; the search from byte 4 finds an "a" first
+      {"A$", kZhong + kZhong + "a_A", 1, 4},      // letters compared without case ...
+      {"A$", kZhong + kZhong + "a_A", 1, 6, kCase},  // ... unless the expression is case-sensitive
+      {"x", kZhong + kZhong + kZhong + "x", 1, 6},   // index 3 falls inside the second 中: from byte 4 on
       {"$", "a" + kZhong, 1, 3},                  // an empty match at the end
       {kZhong, kKao + "x" + kZhong, 1, 3},
+      {"c$", kUserA + "cc", 1, 2},                // a pair outside the table counts one character
+      {"0", "\x81" "0", 1, -2},                  // the search steps over a lead byte and the byte after it
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.subject);
+    SCOPED_TRACE(c.pattern + " in " + c.subject);
     RegexWrapper re;
-    ASSERT_TRUE(re.execute(c.pattern, c.subject));
+    ASSERT_TRUE(re.execute(c.pattern, c.subject, c.options));
     int32_t pos = -99;
     re.match_text(c.number, &pos);
     EXPECT_EQ(pos, c.position);
@@ -169,6 +191,11 @@ TEST(RegexWrapper, SubmatchesAndTheirPositions) {
   ASSERT_TRUE(re.execute("b(B)", "xbB", kCase));
   re.submatch_text(1, 1, &pos);
   EXPECT_EQ(pos, 2);
+
+  // The search starts at the match's character index taken as a byte offset.
+  ASSERT_TRUE(re.execute("(a)$", kZhong + kZhong + "a_a"));
+  EXPECT_EQ(re.submatch_text(1, 1, &pos), "a");
+  EXPECT_EQ(pos, 4);
 
   ASSERT_TRUE(re.execute("(a)", "xyz"));
   EXPECT_EQ(re.submatch_count(), 0);  // no first match
@@ -237,9 +264,13 @@ TEST(RegexWrapper, MegabyteSubject) {
   ASSERT_TRUE(re.execute("[a-zA-Z]", subject, kCase));
   ASSERT_EQ(re.match_count(), 3 * pieces);
   EXPECT_EQ(re.match_text(3 * pieces), "c");
+  // The one "Z" at the end: its search starts far before it (the double-byte
+  // characters make its character index much smaller than its byte offset)
+  // and runs through the whole subject.
+  ASSERT_TRUE(re.execute("Z", subject + "Z", kCase));
   int32_t pos = 0;
-  re.match_text(3 * pieces, &pos);
-  EXPECT_EQ(pos, static_cast<int32_t>(subject.size()) - 7);
+  EXPECT_EQ(re.match_text(1, &pos), "Z");
+  EXPECT_EQ(pos, static_cast<int32_t>(subject.size()));
 
   // Long matches and deep backtracking run without using the thread's stack:
   // they either finish or give up, never crash.

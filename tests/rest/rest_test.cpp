@@ -198,47 +198,94 @@ TEST_F(Rest, CutShortDuringTheWait) {
   EXPECT_EQ(draws(), 1);
 }
 
-// A window whose always-on-top switch can be held, to catch a rest in the
-// middle of its return.
+// The double-click removes the icon, shows the window, ends the rest, then
+// draws the next word, whether the rest is in its box or in its wait.
+TEST_F(Rest, DoubleClickOrder) {
+  for (bool in_wait : {false, true}) {
+    SCOPED_TRACE(in_wait ? "in the wait" : "in the box");
+    window_gone();
+    clock.hold_waits = in_wait;
+    clock.waiting = false;
+    std::atomic<bool> watched{false};
+    ui_.on_box = [&](const testing::BoxRecord&, CancelToken* token) {
+      token->on_cancel([&] { ui_.note("rest cut"); });  // the box and the wait share the token
+      watched = true;
+      if (in_wait) return Answer::Ok;
+      while (token->wait_for_ms(10)) {
+      }
+      return Answer::None;
+    };
+    start_rest(0);
+    ASSERT_TRUE(eventually([&] { return watched && (!in_wait || clock.waiting); }));
+    ui_.start_call_log();
+    tray_icon_event(2);
+    ASSERT_TRUE(wait_threads_idle(5000));
+    EXPECT_EQ(ui_.call_log(), (std::vector<std::string>{"tray_remove", "show_window", "rest cut", "set_result_text",
+                                                        "set_label"}));
+    EXPECT_TRUE(g_rest_thread.get()->was_cut());
+  }
+  ui_.on_box = nullptr;
+  EXPECT_EQ(draws(), 2);
+}
+
+// A window whose return steps can be held, to catch a rest in the middle of
+// its return: at its always-on-top switch (before it looks at the window) or
+// at the start of its draw (after it found the window hidden).
 class HeldUi : public testing::DrillUi {
  public:
   void set_topmost(bool on) override {
-    if (on && hold_return) {
-      returning = true;
-      while (hold_return) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (on && hold_at_topmost) hold();
     DrillUi::set_topmost(on);
   }
-  std::atomic<bool> hold_return{false}, returning{false};
+  void set_result_text(const Text& t) override {
+    if (hold_at_draw) hold();
+    DrillUi::set_result_text(t);
+  }
+  std::atomic<bool> hold_at_topmost{false}, hold_at_draw{false}, held{false};
+
+ private:
+  void hold() {
+    held = true;
+    while (hold_at_topmost || hold_at_draw) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 };
 
 TEST_F(Rest, DoubleClickAfterTheReturnBegan) {
-  HeldUi held;
-  set_ui(&held);
-  held.set_window_visible(false);
-  held.tray_put(testing::kTrayTip);
-  held.hold_return = true;
-  start_rest(1);
-  ASSERT_TRUE(eventually([&] { return held.returning.load(); }));
+  for (bool before_looking : {true, false}) {
+    SCOPED_TRACE(before_looking ? "held before it looks at the window" : "held in its draw");
+    HeldUi held;
+    set_ui(&held);
+    held.set_window_visible(false);
+    held.tray_put(testing::kTrayTip);
+    (before_looking ? held.hold_at_topmost : held.hold_at_draw) = true;
+    const int32_t draws_before = draws();
+    start_rest(1);
+    ASSERT_TRUE(eventually([&] { return held.held.load(); }));
 
-  // The rest is returning: the double-click leaves the return to it.
-  tray_icon_event(2);
-  EXPECT_FALSE(g_rest_thread.get()->was_cut());
-  EXPECT_FALSE(held.window_visible());
-  EXPECT_EQ(draws(), 0);
+    // The rest is returning: the double-click removes the icon and shows the
+    // window, but does not cut the rest and leaves the word to its return.
+    tray_icon_event(2);
+    EXPECT_FALSE(g_rest_thread.get()->was_cut());
+    EXPECT_TRUE(held.window_visible());
+    EXPECT_FALSE(held.tray_shown());
+    EXPECT_EQ(draws(), draws_before);
 
-  held.hold_return = false;
-  ASSERT_TRUE(wait_threads_idle(5000));
-  EXPECT_TRUE(held.window_visible());
-  EXPECT_FALSE(held.tray_shown());
-  EXPECT_TRUE(held.topmost());
-  EXPECT_EQ(draws(), 1);  // one word: the rest's own
+    held.hold_at_topmost = false;
+    held.hold_at_draw = false;
+    ASSERT_TRUE(wait_threads_idle(5000));
+    EXPECT_TRUE(held.window_visible());
+    EXPECT_FALSE(held.tray_shown());
+    EXPECT_TRUE(held.topmost());
+    // One word: the rest's own, also when it found the window already shown
+    // by the double-click.
+    EXPECT_EQ(draws(), draws_before + 1);
 
-  // A double-click that arrives once the rest has brought the window back
-  // draws nothing further.
-  tray_icon_event(2);
-  EXPECT_EQ(draws(), 1);
-  set_ui(&ui_);
+    // A double-click that arrives once the rest has brought the window back
+    // draws nothing further.
+    tray_icon_event(2);
+    EXPECT_EQ(draws(), draws_before + 1);
+    set_ui(&ui_);
+  }
 }
 
 TEST_F(Rest, NonstopBoxCaption) {
