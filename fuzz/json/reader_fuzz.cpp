@@ -5,6 +5,7 @@
 // a line feed, the part before it is also used as a path, and the part after
 // it as the document and as a value to write there.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@ void check_round_trip(const vd::JsonDocument& doc) {
   if (once.empty()) return;  // undefined has no text
   vd::JsonDocument again;
   again.load(once, true);
-  if (again.to_text() != once) std::abort();
+  if (again.to_text() != once) {
+    std::fprintf(stderr, "round trip changed the text:\n  %s\n  %s\n", once.c_str(), again.to_text().c_str());
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -40,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<vd::Text> pieces;
   vd::Text rooted = path;
   doc.resolve_path(rooted);
+  doc.exists(path);
   doc.get_text(path);
   doc.get_text(path, true);
   doc.type_of(path);
@@ -48,12 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc.member_names(pieces, path);
   doc.leaf_values(pieces, path, true);
   doc.get_item_text(0, path);
+  doc.get_item_text(1, path, true);
   doc.get_document(path).to_text();
+  doc.get_item_document(0, path).to_text();
   vd::JsonDocument shared = doc.copy();
   shared.set_value(path, rest, true);
   shared.set_value(path, rest);
   shared.append(rest, path, true, size % 2 == 0);
-  shared.set_item(static_cast<int32_t>(size % 7), path, rest, true);
+  shared.set_item(static_cast<int32_t>(size % 7) - 1, path, rest, true);
+  shared.set_parsed(path, rest);
+  shared.set_number(path, static_cast<double>(size % 5));
   check_round_trip(doc);
   doc.remove_item(-1, path);
   doc.remove(path);

@@ -69,19 +69,22 @@ bool fits(const Path& path, int depth_below) {
   return static_cast<int>(path.size()) + depth_below <= json::kMaxDepth;
 }
 
-// Puts the value at the resolved place (taking it over); where it now lives,
-// or null when the place cannot be written.
-Value* assign(Engine& e, const Resolved& r, Value v, int depth) {
+// Puts the value at the resolved place (taking it over), as the script's
+// assignment does; false when that fails. `where` (when given) is where the
+// value now lives, or null when the document does not keep it (see
+// json::assign_step).
+bool assign(Engine& e, const Resolved& r, Value v, int depth, Value** where = nullptr) {
   if (!r.ok() || !fits(r.path, depth)) {
     release(v, &e.keys);
-    return nullptr;
+    return false;
   }
   if (r.path.size() == 0) {
     e.set_root(v);
-    return &e.root;
+    if (where) *where = &e.root;
+    return true;
   }
   Value* parent = r.place.parent;
-  return json::assign_step(*parent, r.path[r.path.size() - 1], v, e.keys);
+  return json::assign_step(*parent, r.path[r.path.size() - 1], v, e.keys, where);
 }
 
 Value plain_string(const Text& text) {
@@ -137,18 +140,14 @@ bool merge(Value& target, Value& source, json::KeyTable& keys) {
   return ok;
 }
 
-bool is_blank(const Text& text) {
-  std::u16string units = gbk::to_utf16(text);
-  return std::all_of(units.begin(), units.end(), json::is_script_space);
-}
-
-// The value of an argument given as JSON text or as plain text.
-bool read_argument(Engine& e, const Text& value, bool is_json, ReadResult& out) {
+// The value of an argument given as JSON text (read in `mode`) or as plain
+// text.
+bool read_argument(Engine& e, const Text& value, bool is_json, ReadMode mode, ReadResult& out) {
   if (!is_json) {
     out.value = plain_string(value);
     return true;
   }
-  out = json::read_gbk(value, ReadMode::kExpression, e.keys);
+  out = json::read_gbk(value, mode, e.keys);
   return out.ok();
 }
 
@@ -264,12 +263,14 @@ bool JsonDocument::set_value(const Text& path, const Text& value, bool is_json) 
   Resolved r;
   resolve(e, name, path, r);
   if (!r.ok()) return false;
-  if (!is_json) return assign(e, r, plain_string(value), 0) != nullptr;
+  if (!is_json) return assign(e, r, plain_string(value), 0);
 
   const Text& text = value.empty() ? Text("{}") : value;
   if (r.exists() && r.place.value->is_object()) {
-    ReadResult src = json::read_gbk(text, ReadMode::kExpression, e.keys);
+    // The merge passes the text as an argument.
+    ReadResult src = json::read_gbk(text, ReadMode::kArgument, e.keys);
     if (!src.ok()) return false;
+    if (src.nothing) return true;  // only white space and comments: nothing to lay over
     if (src.value.is_object()) {
       if (!fits(r.path, src.depth)) {
         release(src.value, &e.keys);
@@ -281,7 +282,7 @@ bool JsonDocument::set_value(const Text& path, const Text& value, bool is_json) 
   }
   ReadResult v = json::read_gbk(text, ReadMode::kEval, e.keys);
   if (!v.ok()) return false;
-  return assign(e, r, v.value, v.depth) != nullptr;
+  return assign(e, r, v.value, v.depth);
 }
 
 bool JsonDocument::set_parsed(const Text& path, const Text& json_text) {
@@ -292,7 +293,7 @@ bool JsonDocument::set_parsed(const Text& path, const Text& json_text) {
   if (!r.ok()) return false;
   ReadResult v = json::read_gbk(json_text, ReadMode::kEval, e.keys);
   if (!v.ok()) return false;
-  return assign(e, r, v.value, v.depth) != nullptr;
+  return assign(e, r, v.value, v.depth);
 }
 
 bool JsonDocument::resolve_path(Text& path) const {
@@ -386,21 +387,27 @@ bool JsonDocument::append(const Text& value, const Text& path, bool is_json, boo
   Resolved r;
   resolve(e, name, path, r);
   if (!r.ok()) return false;
-  // An empty JSON value adds no item (an argument list with nothing in it).
-  bool none = is_json && is_blank(value);
   ReadResult item;
-  if (!none && !read_argument(e, value, is_json, item)) return false;
+  if (!read_argument(e, value, is_json, ReadMode::kArgument, item)) return false;
+  // A JSON value with nothing in it (only white space and comments) is an
+  // empty argument list: no item is added, though the array is still made.
+  const bool none = item.nothing;
   if (!fits(r.path, 1 + item.depth)) {
     release(item.value, &e.keys);
     return false;
   }
   Value* target = r.place.value;
   if (!target || !target->is_array()) {
-    target = assign(e, r, Value::empty_array(), 1);
-    if (!target) {
+    Value* made = nullptr;
+    bool ok = assign(e, r, Value::empty_array(), 1, &made);
+    if (!ok || !made) {
       release(item.value, &e.keys);
-      return false;
+      // The document does not keep the new array. As a property of an array
+      // the script keeps it and the push succeeds; as a property of a string,
+      // a number or a boolean it is dropped and the push fails.
+      return ok && r.place.parent->is_array();
     }
+    target = made;
   }
   if (none) return true;
   return json::insert_items(*target, at_front, &item.value, 1, e.keys);
@@ -447,15 +454,17 @@ bool JsonDocument::set_item(int32_t index, const Text& path, const Text& value, 
   Value* target = r.value();
   if (!target || target->tag() == Tag::kNull) return false;
   ReadResult item;
-  if (!read_argument(e, value, is_json, item)) return false;
-  if (!target->is_container() || !fits(r.path, 1 + item.depth)) {
+  if (!read_argument(e, value, is_json, ReadMode::kExpression, item)) return false;
+  if (target->is_container() && !fits(r.path, 1 + item.depth)) {
     release(item.value, &e.keys);
     return false;
   }
+  // On a string, a number or a boolean the assignment succeeds and keeps
+  // nothing; so does a negative index on an array.
   json::Step step;
   step.is_number = true;
   step.number = index;
-  return json::assign_step(*target, step, item.value, e.keys) != nullptr;
+  return json::assign_step(*target, step, item.value, e.keys);
 }
 
 bool JsonDocument::remove_item(int32_t index, const Text& path) {
@@ -478,6 +487,8 @@ bool JsonDocument::remove(const Text& path) {
   if (!r.ok() || r.path.size() == 0) return false;  // the root cannot be removed
   Value& parent = *r.place.parent;
   const json::Step& last = r.path[r.path.size() - 1];
+  // A built-in length cannot be deleted: the delete says false.
+  if ((parent.is_array() || parent.is_string()) && json::names_length(last)) return false;
   if (parent.is_object()) {
     char buf[json::kNumberBufferSize];
     json::StrView key = last.is_number
@@ -502,7 +513,7 @@ bool JsonDocument::set_number(const Text& path, double number) {
   ReadResult v = json::read_gbk(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)),
                                 ReadMode::kExpression, e.keys);
   if (!v.ok()) return false;  // not finite
-  return assign(e, r, v.value, 0) != nullptr;
+  return assign(e, r, v.value, 0);
 }
 
 double JsonDocument::get_number(const Text& path) const {
@@ -517,21 +528,8 @@ double JsonDocument::get_number(const Text& path) const {
     case Tag::kFalse: return 0;
     default: break;
   }
-  if (!v->is_string()) return 0;
-  // A text that holds a decimal number, with white space around it allowed.
-  json::StrView s = v->str();
-  uint32_t b = 0, e = s.size;
-  while (b < e && json::is_script_space(s[b])) ++b;
-  while (e > b && json::is_script_space(s[e - 1])) --e;
-  std::string digits;
-  for (uint32_t i = b; i < e; ++i) {
-    char16_t c = s[i];
-    if (c >= 0x80) return 0;
-    digits += static_cast<char>(c);
-  }
-  if (!digits.empty() && digits[0] == '+') digits.erase(0, 1);
   double d;
-  if (!json::parse_decimal(digits.data(), digits.data() + digits.size(), d)) return 0;
+  if (!v->is_string() || !json::text_to_number(v->str(), d)) return 0;
   return d;
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <locale.h>
 
+#include "json/reader.h"
+
 namespace vd::json {
 
 std::size_t format_number(double d, char* out) {
@@ -91,6 +93,25 @@ bool parse_decimal(const char* begin, const char* end, double& out) {
     return true;
   }
   return r.ec == std::errc();
+}
+
+bool text_to_number(StrView s, double& out) {
+  uint32_t b = 0, e = s.size;
+  while (b < e && is_script_space(s[b])) ++b;
+  while (e > b && is_script_space(s[e - 1])) --e;
+  if (b == e) {
+    out = 0;
+    return true;
+  }
+  std::string digits;
+  digits.reserve(e - b);
+  for (uint32_t i = b; i < e; ++i) {
+    char16_t c = s[i];
+    if (c >= 0x80) return false;
+    digits += static_cast<char>(c);
+  }
+  if (digits[0] == '+') digits.erase(0, 1);
+  return parse_decimal(digits.data(), digits.data() + digits.size(), out);
 }
 
 }  // namespace vd::json

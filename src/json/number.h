@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "json/value.h"
+
 namespace vd::json {
 
 // Room for any result of format_number.
@@ -20,5 +22,10 @@ void append_number(std::string& out, double d);
 // exactly, correctly rounded, overflowing to an infinity and underflowing to
 // zero. False when the text is not such a number.
 bool parse_decimal(const char* begin, const char* end, double& out);
+
+// A string read as a number: a decimal number with an optional sign, white
+// space around it ignored; the empty (or blank) text is 0. False for any
+// other text.
+bool text_to_number(StrView s, double& out);
 
 }  // namespace vd::json

@@ -17,8 +17,9 @@ constexpr bool is_ident_start(unsigned char c) {
 }
 constexpr bool is_ident_char(unsigned char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
 
-// A name in text[pos..]: ASCII identifier characters and (non-space) GBK
-// characters, not starting with a digit.
+// An identifier in text[pos..]: letters, '$' and '_', and after the first
+// character digits too (is_identifier_char; GBK characters are decoded first,
+// so a Chinese character is a letter and full-width punctuation is not).
 bool parse_identifier(std::string_view text, std::size_t& pos, bool& plain, std::u16string& units) {
   auto* b = reinterpret_cast<const unsigned char*>(text.data());
   auto* end = b + text.size();
@@ -35,7 +36,7 @@ bool parse_identifier(std::string_view text, std::size_t& pos, bool& plain, std:
       if (!t) t = &gbk_codec::tables();
       int len;
       char16_t u = gbk_codec::decode(*t, p, end, len);
-      if (is_script_space(u)) break;
+      if (!is_identifier_char(u, first)) break;
       units += u;
       plain = false;
       p += len;
@@ -133,13 +134,23 @@ bool Path::parse(std::string_view text, std::size_t pos, bool bare_first) {
   return true;
 }
 
+bool names_length(const Step& step) {
+  static const StrView length = StrView::ascii("length");
+  return !step.is_number && step.name == length;
+}
+
 Place locate(Engine& e, const Path& path) {
   Place place;
   Value* cur = &e.root;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (!cur || cur->is_nullish()) return place;  // a step from null or undefined
     place.parent = cur;
-    cur = step_into(*cur, path[i], e.keys);
+    Value* next = step_into(*cur, path[i], e.keys);
+    if (!next && (cur->is_array() || cur->is_string()) && names_length(path[i])) {
+      e.builtin = Value::number(cur->is_array() ? array_size(*cur) : cur->str().size);
+      next = &e.builtin;
+    }
+    cur = next;
   }
   place.ok = true;
   place.value = (cur && cur->tag() != Tag::kUndefined) ? cur : nullptr;
@@ -192,21 +203,49 @@ Value* step_into(const Value& container, const Step& step, const KeyTable& keys)
   return nullptr;
 }
 
-Value* assign_step(Value& container, const Step& step, Value value, KeyTable& keys) {
+namespace {
+
+// The array length that assigning `v` sets: a whole number from 0 to
+// 2^32 - 1, given as a number, a decimal text, a boolean or null. Any other
+// value is no length (the script raises an error). Objects and arrays, which
+// the script would first turn into texts, are refused.
+bool array_length_of(const Value& v, uint32_t& n) {
+  double d;
+  switch (v.tag()) {
+    case Tag::kNumber: d = v.num(); break;
+    case Tag::kTrue: d = 1; break;
+    case Tag::kFalse:
+    case Tag::kNull: d = 0; break;
+    default:
+      if (!v.is_string() || !text_to_number(v.str(), d)) return false;
+  }
+  if (!(d >= 0 && d <= 4294967295.0) || d != std::floor(d)) return false;
+  n = static_cast<uint32_t>(d);
+  return true;
+}
+
+}  // namespace
+
+bool assign_step(Value& container, const Step& step, Value value, KeyTable& keys, Value** where) {
+  Value* slot = nullptr;
+  bool ok = true;
+  uint32_t i;
   if (container.is_object()) {
     char buf[kNumberBufferSize];
     KeyData* key = keys.acquire(step_name(step, buf));
     put_member(container, key, value, keys);
-    return &find_member(container, key)->value;
+    slot = &find_member(container, key)->value;
+  } else if (container.is_array() && step_index(step, i)) {
+    if (!put_item(container, i, value, keys)) return false;  // put_item released it
+    slot = array_items(container) + i;
+  } else if (container.is_array() && names_length(step)) {
+    ok = array_length_of(value, i) && set_array_length(container, i, keys);
+    release(value, &keys);
+  } else {
+    release(value, &keys);  // a property that the document does not keep
   }
-  uint32_t i;
-  if (container.is_array() && step_index(step, i)) {
-    if (!put_item(container, i, value, keys)) return nullptr;
-    return array_items(container) + i;
-  }
-  // Arrays hold only items, and scalars nothing at all.
-  release(value, &keys);
-  return nullptr;
+  if (where) *where = slot;
+  return ok;
 }
 
 }  // namespace vd::json

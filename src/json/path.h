@@ -53,15 +53,26 @@ struct Place {
   Value* parent = nullptr;  // the value the last step was taken from; null for the root
 };
 
+// Follows the path from the root. The length of an array or of a string is
+// reached as its built-in property "length": the value is then e.builtin,
+// valid until the next locate.
 Place locate(Engine& e, const Path& path);
+
+// True when the step names the property "length".
+bool names_length(const Step& step);
 
 // The value that one step from `container` reaches; null when missing.
 Value* step_into(const Value& container, const Step& step, const KeyTable& keys);
 
-// Sets what `step` names in `container` (an object or an array) to `value`,
-// taking it over. Returns where it now lives, or null (the value released)
-// when the container cannot hold it there.
-Value* assign_step(Value& container, const Step& step, Value value, KeyTable& keys);
+// Sets what `step` names in `container` (any value but null and undefined)
+// to `value`, taking it over, as the script's assignment does. False (the
+// value released) when the assignment fails. Otherwise `*where` tells where
+// the value now lives, or is null when the document does not keep it: a
+// property of a string, a number or a boolean (the script drops it), a
+// property of an array that is not an index (the document's text never shows
+// one), and an array's length (the value sets the length instead; a value
+// that is not a valid length fails).
+bool assign_step(Value& container, const Step& step, Value value, KeyTable& keys, Value** where = nullptr);
 
 // The array index that a step names, when it names one.
 bool step_index(const Step& step, uint32_t& index);

@@ -1,6 +1,8 @@
 #include "json/reader.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +23,47 @@ bool is_script_space(char16_t u) {
 }
 
 namespace {
+
+// Non-ASCII characters that may stand in an identifier: letters (of every
+// kind, letter numbers such as Roman numerals included) anywhere, and digits,
+// combining marks and connector punctuation after the first character. Sorted,
+// not overlapping; the blocks the GBK code page holds are complete.
+struct IdentifierRange {
+  char16_t first, last;
+  bool may_start;
+};
+constexpr IdentifierRange kIdentifierRanges[] = {
+    {0x00AA, 0x00AA, true}, {0x00B5, 0x00B5, true}, {0x00BA, 0x00BA, true},
+    {0x00C0, 0x00D6, true}, {0x00D8, 0x00F6, true}, {0x00F8, 0x02C1, true},  // Latin
+    {0x02C6, 0x02D1, true}, {0x02E0, 0x02E4, true}, {0x02EC, 0x02EC, true},  // modifier letters
+    {0x02EE, 0x02EE, true}, {0x0300, 0x036F, false},                          // combining marks
+    {0x0370, 0x0374, true}, {0x0376, 0x0377, true}, {0x037A, 0x037D, true},
+    {0x037F, 0x037F, true}, {0x0386, 0x0386, true}, {0x0388, 0x038A, true},
+    {0x038C, 0x038C, true}, {0x038E, 0x03A1, true}, {0x03A3, 0x03F5, true},  // Greek
+    {0x03F7, 0x0481, true}, {0x0483, 0x0487, false}, {0x048A, 0x052F, true},  // Cyrillic
+    {0x1E00, 0x1EFF, true}, {0x1F00, 0x1FBC, true},                          // Latin, Greek extended
+    {0x203F, 0x2040, false}, {0x2054, 0x2054, false},                        // connectors
+    {0x2160, 0x2188, true},                                                  // Roman numerals
+    {0x3005, 0x3007, true}, {0x3021, 0x3029, true}, {0x3031, 0x3035, true},
+    {0x3038, 0x303C, true}, {0x3041, 0x3096, true}, {0x3099, 0x309A, false},  // kana
+    {0x309D, 0x309F, true}, {0x30A1, 0x30FA, true}, {0x30FC, 0x30FF, true},
+    {0x3105, 0x312F, true}, {0x3131, 0x318E, true}, {0x31A0, 0x31BF, true},  // bopomofo, hangul
+    {0x31F0, 0x31FF, true}, {0x3400, 0x4DBF, true}, {0x4E00, 0x9FFF, true},  // CJK ideographs
+    {0xA000, 0xA48C, true}, {0xAC00, 0xD7A3, true},                          // Yi, hangul
+    {0xF900, 0xFA6D, true}, {0xFA70, 0xFAD9, true},                          // CJK compatibility
+    {0xFE33, 0xFE34, false}, {0xFE4D, 0xFE4F, false},                        // connectors
+    {0xFF10, 0xFF19, false}, {0xFF21, 0xFF3A, true}, {0xFF3F, 0xFF3F, false},  // full-width
+    {0xFF41, 0xFF5A, true}, {0xFF66, 0xFFBE, true},                          // half-width
+};
+
+constexpr bool ranges_sorted() {
+  for (std::size_t i = 0; i < std::size(kIdentifierRanges); ++i) {
+    if (kIdentifierRanges[i].first > kIdentifierRanges[i].last) return false;
+    if (i > 0 && kIdentifierRanges[i - 1].last >= kIdentifierRanges[i].first) return false;
+  }
+  return true;
+}
+static_assert(ranges_sorted());
 
 constexpr bool is_digit(uint32_t c) { return c >= '0' && c <= '9'; }
 constexpr bool is_ident_start(uint32_t c) {
@@ -46,6 +89,20 @@ constexpr const bool* kStopsPlainString = kStopTable.stop;
 
 // Objects with more members than this find duplicate names through a map.
 constexpr std::size_t kLinearDuplicateScan = 16;
+
+}  // namespace
+
+bool is_identifier_char(char16_t u, bool first) {
+  if (u < 0x80) return first ? is_ident_start(u) : is_ident_char(u);
+  const IdentifierRange* end = std::end(kIdentifierRanges);
+  const IdentifierRange* r = std::upper_bound(std::begin(kIdentifierRanges), end, u,
+                                              [](char16_t c, const IdentifierRange& x) { return c < x.first; });
+  if (r == std::begin(kIdentifierRanges)) return false;
+  --r;
+  return u <= r->last && (r->may_start || !first);
+}
+
+namespace {
 
 // Reads from GBK bytes (Unit = unsigned char) or from UTF-16 units.
 template <class Unit>
@@ -108,11 +165,15 @@ class Reader {
     return !is_script_space(char_at(q, len));
   }
 
+  // Skips white space and comments. An unclosed "/*" is left where it stands,
+  // and whatever is read next fails on its "/".
   void skip_space() {
     while (p_ < end_) {
       Unit c = *p_;
       if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f') {
         ++p_;
+      } else if (c == '/') {
+        if (!skip_comment()) return;
       } else if (c >= 0x80) {
         int len;
         if (!is_script_space(char_at(p_, len))) return;
@@ -121,6 +182,33 @@ class Reader {
         return;
       }
     }
+  }
+
+  static bool is_line_terminator(Unit c) {
+    return c == '\n' || c == '\r' || (sizeof(Unit) == 2 && (c == 0x2028 || c == 0x2029));
+  }
+
+  // A comment at p_ (which holds '/'): skipped, or false when there is none.
+  // In GBK no trail byte is '*', '/' or a line break, so bytes are compared.
+  bool skip_comment() {
+    if (end_ - p_ < 2) return false;
+    if (p_[1] == '*') {
+      for (const Unit* q = p_ + 2; end_ - q >= 2; ++q) {
+        if (q[0] == '*' && q[1] == '/') {
+          p_ = q + 2;
+          return true;
+        }
+      }
+      return false;  // never closed
+    }
+    if (p_[1] == '/') {
+      const Unit* q = p_ + 2;
+      while (q < end_ && !is_line_terminator(*q)) ++q;
+      if (q == end_) comment_ends_text_ = true;
+      p_ = q;
+      return true;
+    }
+    return false;
   }
 
   void skip_space_and_semicolons() {
@@ -171,6 +259,7 @@ class Reader {
   ReadError error_ = ReadError::kNone;
   const Unit* error_at_ = nullptr;
   int max_depth_ = 0;
+  bool comment_ends_text_ = false;  // a "//" comment runs to the end of the text
 };
 
 template <class Unit>
@@ -190,6 +279,11 @@ bool Reader<Unit>::value(Value& out, int depth) {
       ++p_;
       skip_space();
       if (p_ < end_ && (is_digit(*p_) || *p_ == '.')) return number(out, true);
+      if (at('I') || at('N')) {
+        if (!value(out, depth)) return false;
+        out = Value::number(-out.num());
+        return true;
+      }
       return fail(ReadError::kSyntax);
     case 't':
       if (!word("true", 4)) return false;
@@ -202,6 +296,19 @@ bool Reader<Unit>::value(Value& out, int depth) {
     case 'n':
       if (!word("null", 4)) return false;
       out = Value::null();
+      return true;
+    // Global names whose reading runs nothing.
+    case 'N':
+      if (!word("NaN", 3)) return false;
+      out = Value::number(std::numeric_limits<double>::quiet_NaN());
+      return true;
+    case 'I':
+      if (!word("Infinity", 8)) return false;
+      out = Value::number(std::numeric_limits<double>::infinity());
+      return true;
+    case 'u':
+      if (!word("undefined", 9)) return false;
+      out = Value::undefined();
       return true;
     default:
       if (is_digit(*p_) || *p_ == '.') return number(out, false);
@@ -219,11 +326,27 @@ bool Reader<Unit>::member_name(KeyData*& key, std::size_t position) {
     key = intern(s, position);
     return true;
   }
-  if (c < 0x80 && is_ident_start(c)) {
+  int len;
+  if (c < 0x80 ? is_ident_start(c) : is_identifier_char(char_at(p_, len), true)) {
     const Unit* start = p_;
     while (p_ < end_ && *p_ < 0x80 && is_ident_char(*p_)) ++p_;
+    if (p_ == end_ || *p_ < 0x80) {  // ASCII only: view it where it stands
+      if (continues_word(p_)) return fail(ReadError::kSyntax);
+      key = keys_.acquire({start, static_cast<uint32_t>(p_ - start), sizeof(Unit) == 2});
+      return true;
+    }
+    std::u16string& buf = *buf_;
+    buf.assign(start, p_);
+    bool first = p_ == start;
+    while (p_ < end_) {
+      char16_t u = char_at(p_, len);
+      if (!is_identifier_char(u, first)) break;
+      buf += u;
+      p_ += len;
+      first = false;
+    }
     if (continues_word(p_)) return fail(ReadError::kSyntax);
-    key = keys_.acquire({start, static_cast<uint32_t>(p_ - start), sizeof(Unit) == 2});
+    key = keys_.acquire({buf.data(), static_cast<uint32_t>(buf.size()), true});
     return true;
   }
   if (c < 0x80 && (is_digit(c) || c == '.')) {
@@ -479,13 +602,18 @@ ReadResult Reader<Unit>::run(ReadMode mode) {
   skip_space();
   const Unit* value_start = p_;
   Value v = Value::undefined();
+  const bool wrapped = mode == ReadMode::kEval || mode == ReadMode::kArgument;
   if (p_ == end_) {
-    if (mode != ReadMode::kEval) fail(ReadError::kSyntax);
+    if (wrapped) r.nothing = true;
+    else fail(ReadError::kSyntax);
   } else if (value(v, 0)) {
     skip_space();
     if (mode == ReadMode::kStatement) skip_space_and_semicolons();
     if (p_ != end_) fail(ReadError::kSyntax);
   }
+  // The text stands inside "eval(...)" or "f(...)": a line comment at its end
+  // hides the closing parenthesis.
+  if (wrapped && comment_ends_text_) fail(ReadError::kSyntax);
   if (error_ != ReadError::kNone) {
     release(v, &keys_);
     r.error = error_;

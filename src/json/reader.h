@@ -1,7 +1,8 @@
 // Reads a value from the text of a script literal: JSON, plus single-quoted
 // strings, the escapes of script string literals, unquoted member names, holes
-// in arrays, trailing commas, hex and old-style octal numbers, and the script's
-// white space. Nothing is ever run: any other script syntax is an error.
+// in arrays, trailing commas, hex and old-style octal numbers, the global
+// names NaN, Infinity and undefined, and the script's white space and comments.
+// Nothing is ever run: any other script syntax is an error.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,12 @@ enum class ReadMode {
   // string is read once more as a script (its content: nothing, one value
   // statement, or an empty block).
   kEval,
-  // One value and nothing else, as an argument or the right side of "=".
+  // One value and nothing else, as the right side of "=".
   kExpression,
+  // "f(<text>)": one value or nothing at all, as the argument of a call. A
+  // "//" comment that runs to the end of the text hides the closing
+  // parenthesis, so it fails (as it does in kEval).
+  kArgument,
 };
 
 enum class ReadError { kNone, kSyntax, kTooDeep, kUnknownName };
@@ -30,6 +35,7 @@ struct ReadResult {
   ReadError error = ReadError::kNone;
   std::size_t error_offset = 0;      // in the text, where reading stopped
   int depth = 0;                     // nesting depth of the value
+  bool nothing = false;              // kEval, kArgument: the text held no value at all
 
   bool ok() const { return error == ReadError::kNone; }
 };
@@ -46,5 +52,10 @@ bool lex_string_literal(std::string_view text, std::size_t& pos, std::u16string&
 
 // True for the script's white space and line terminators.
 bool is_script_space(char16_t u);
+
+// True when the character may stand in an identifier (a member name written
+// without quotes): letters of any script, '$' and '_' anywhere; digits,
+// combining marks and connector punctuation after the first character.
+bool is_identifier_char(char16_t u, bool first);
 
 }  // namespace vd::json

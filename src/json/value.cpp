@@ -415,6 +415,20 @@ void erase_item(Value& arr, uint32_t i, KeyTable& keys) {
   --a->size;
 }
 
+bool set_array_length(Value& arr, uint32_t n, KeyTable& keys) {
+  uint32_t size = array_size(arr);
+  if (n <= size) {
+    for (uint32_t i = n; i < size; ++i) release(arr.arr()->items()[i], &keys);
+    if (size) arr.arr()->size = n;
+    return true;
+  }
+  if (n > kMaxArrayLength) return false;
+  ArrayData* a = reserve_items(arr, n);
+  std::memset(static_cast<void*>(a->items() + size), 0, sizeof(Value) * (n - size));  // holes
+  a->size = n;
+  return true;
+}
+
 // ---------------------------------------------------------------- whole values
 
 void release(Value& v, KeyTable* keys) {

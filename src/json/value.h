@@ -231,6 +231,9 @@ bool put_item(Value& arr, uint32_t i, Value value, KeyTable& keys);
 bool insert_items(Value& arr, bool at_front, Value* items, uint32_t n, KeyTable& keys);
 // Removes item i, moving the later items down.
 void erase_item(Value& arr, uint32_t i, KeyTable& keys);
+// Makes the array n items long: later items are dropped, new places are
+// holes. False (nothing changed) when n is past kMaxArrayLength.
+bool set_array_length(Value& arr, uint32_t n, KeyTable& keys);
 
 // The document's engine: its root value and the names its objects use.
 struct Engine {
@@ -246,6 +249,9 @@ struct Engine {
 
   KeyTable keys;
   Value root;
+  // The value of the last built-in property that a path reached (the length
+  // of an array or of a string); it is no part of the document.
+  Value builtin;
   std::size_t text_size_hint = 0;  // length of the last whole serialized text
 };
 

@@ -80,6 +80,17 @@ TEST(JsonDocumentRead, DocumentA) {
     {"leaves, recursive", [&](auto& d) { int32_t k = d.leaf_values(out, "", true); return counted(k, out); }, n(3) + "1|x|true"},
     {"leaves of an array", [&](auto& d) { int32_t k = d.leaf_values(out, "c"); return counted(k, out); }, n(3) + "1|x|true"},
     {"leaves through a missing member", [&](auto& d) { int32_t k = d.leaf_values(out, "q.r"); return counted(k, out); }, n(0)},
+    // The built-in length of arrays and strings.
+    {"length of an array", [](auto& d) { return d.get_text("c.length"); }, "3"},
+    {"length as JSON", [](auto& d) { return d.get_text("c['length']", true); }, "3"},
+    {"length of a string", [](auto& d) { return d.get_text("c[1].length"); }, "1"},
+    {"length as a number", [](auto& d) { return n(d.get_number("c.length")); }, n(3)},
+    {"length exists", [](auto& d) { return b(d.exists("c.length")); }, "true"},
+    {"length resolves", [](auto& d) { Text p = "c.length"; return b(d.resolve_path(p)) + p; }, "trueda.c.length"},
+    {"a length is no array", [](auto& d) { return n(d.count("c.length")); }, n(0)},
+    {"an object has no length", [](auto& d) { return d.get_text("a.length", true); }, ""},
+    {"a number has no length", [](auto& d) { return d.get_text("c[0].length", true); }, ""},
+    {"length's document", [](auto& d) { return d.get_document("c.length").to_text(); }, "3"},
   });
 }
 
@@ -89,6 +100,7 @@ TEST(JsonDocumentRead, TypeCodes) {
   const std::pair<const char*, int32_t> cases[] = {
       {"a", 4}, {"a.b", 0}, {"a.b.c", -1}, {"zz", 0}, {"c", 5}, {"c[0]", 2},
       {"c[1]", 6}, {"c[2]", 1}, {"", 4}, {"c..x", -1}, {"[", -1},
+      {"c.length", 2}, {"c[1].length", 2}, {"c.length.x", 0}, {"a.length", 0},
   };
   for (auto& [path, code] : cases) EXPECT_EQ(doc.type_of(path), code) << path;
 }
@@ -200,6 +212,66 @@ TEST(JsonDocumentWrite, DocumentA) {
      R"({"a":{"b":null},"c":[1,"x",true],"n":1000000000000000})"},
     {"set_number of infinity fails", after([](auto& d) { return d.set_number("n", 1.0 / 0.0); }, false), kDocA},
     {"clear", after([](auto& d) { return d.clear(); }), "{}"},
+    // A line comment at the end of a text that the statement passes in
+    // parentheses hides the closing one; a line break ends it.
+    {"set_parsed with a final line comment", after([](auto& d) { return d.set_parsed("a", "1 // x"); }, false), kDocA},
+    {"set_parsed with a line comment and a line break", after([](auto& d) { return d.set_parsed("a", "1 // x\n"); }),
+     R"({"a":1,"c":[1,"x",true]})"},
+    {"set_value replacing, final line comment", after([](auto& d) { return d.set_value("c", "[2] // x", true); }, false),
+     kDocA},
+    {"set_value merging, final line comment",
+     after([](auto& d) { return d.set_value("a", R"({"e":1} // x)", true); }, false), kDocA},
+    {"set_value merging, comment inside", after([](auto& d) { return d.set_value("a", R"({/*x*/"e":1})", true); }),
+     R"({"a":{"b":null,"e":1},"c":[1,"x",true]})"},
+    {"set_value merging only a comment", after([](auto& d) { return d.set_value("a", " /*x*/ ", true); }), kDocA},
+    {"append with a final line comment", after([](auto& d) { return d.append("4 // x", "c", true); }, false), kDocA},
+    {"append with a line comment and a line break", after([](auto& d) { return d.append("4 // x\n", "c", true); }),
+     R"({"a":{"b":null},"c":[1,"x",true,4]})"},
+    {"append of only a comment adds no item", after([](auto& d) { return d.append("/*x*/", "m", true); }),
+     R"({"a":{"b":null},"c":[1,"x",true],"m":[]})"},
+    {"set_item's right side may end in a line comment", after([](auto& d) { return d.set_item(0, "c", "4 // x", true); }),
+     R"({"a":{"b":null},"c":[4,"x",true]})"},
+    {"set_parsed of undefined hides the member", after([](auto& d) { return d.set_parsed("a", "undefined"); }),
+     R"({"c":[1,"x",true]})"},
+    {"set_item of NaN", after([](auto& d) { return d.set_item(0, "c", "NaN", true); }),
+     R"({"a":{"b":null},"c":[null,"x",true]})"},
+    // Properties the document does not keep: the statement succeeds, nothing
+    // shows.
+    {"property of an array", after([](auto& d) { return d.set_value("c.x", "v"); }), kDocA},
+    {"property of a string", after([](auto& d) { return d.set_value("c[1].x", "v"); }), kDocA},
+    {"property of a number, as JSON", after([](auto& d) { return d.set_value("c[0].x", "5", true); }), kDocA},
+    {"property of a boolean, by set_parsed", after([](auto& d) { return d.set_parsed("c[2].x", "[1]"); }), kDocA},
+    {"set_number on a property of an array", after([](auto& d) { return d.set_number("c.x", 1); }), kDocA},
+    {"set_item on a string", after([](auto& d) { return d.set_item(0, "c[1]", "1", true); }), kDocA},
+    {"set_item on a number, plain text", after([](auto& d) { return d.set_item(3, "c[0]", "v"); }), kDocA},
+    {"set_item at a negative index", after([](auto& d) { return d.set_item(-1, "c", "\"v\"", true); }), kDocA},
+    {"set_item on a string, invalid JSON", after([](auto& d) { return d.set_item(0, "c[1]", "[1,", true); }, false),
+     kDocA},
+    {"append to a property of an array", after([](auto& d) { return d.append("4", "c.x", true); }), kDocA},
+    {"append to a property of a string", after([](auto& d) { return d.append("4", "c[1].x", true); }, false), kDocA},
+    // An array's length written.
+    {"length shortened", after([](auto& d) { return d.set_value("c.length", "1", true); }),
+     R"({"a":{"b":null},"c":[1]})"},
+    {"length grown with holes", after([](auto& d) { return d.set_number("c.length", 5); }),
+     R"({"a":{"b":null},"c":[1,"x",true,null,null]})"},
+    {"length from a decimal text", after([](auto& d) { return d.set_value("c.length", " 2 "); }),
+     R"({"a":{"b":null},"c":[1,"x"]})"},
+    {"length from a text that is no number", after([](auto& d) { return d.set_value("c.length", "x"); }, false), kDocA},
+    {"negative length", after([](auto& d) { return d.set_value("c.length", "-1", true); }, false), kDocA},
+    {"fractional length", after([](auto& d) { return d.set_number("c.length", 1.5); }, false), kDocA},
+    {"a string's length keeps nothing", after([](auto& d) { return d.set_value("c[1].length", "5", true); }), kDocA},
+    {"set_item on a length keeps nothing", after([](auto& d) { return d.set_item(0, "c.length", "1", true); }), kDocA},
+    {"a length cannot be removed", after([](auto& d) { return d.remove("c.length"); }, false), kDocA},
+    {"nor a string's", after([](auto& d) { return d.remove("c[1].length"); }, false), kDocA},
+    {"remove_item on a length", after([](auto& d) { return d.remove_item(0, "c.length"); }, false), kDocA},
+    // Paths outside the path syntax fail and change nothing.
+    {"empty step", after([](auto& d) { return d.set_value("c..x", "1"); }, false), kDocA},
+    {"index with a leading zero", after([](auto& d) { return d.append("4", "c[01]", true); }, false), kDocA},
+    {"space in the brackets", after([](auto& d) { return d.remove("c[ 0]"); }, false), kDocA},
+    {"unclosed bracket", after([](auto& d) { return d.set_item(0, "c[1", "1", true); }, false), kDocA},
+    {"full-width comma in a name", after([](auto& d) { return d.set_parsed(G("a，b"), "1"); }, false), kDocA},
+    {"full-width parentheses as a name", after([](auto& d) { return d.set_number(G("（x）"), 1); }, false), kDocA},
+    {"remove_item through a bad path", after([](auto& d) { return d.remove_item(0, "c]"); }, false), kDocA},
   });
 }
 
@@ -223,24 +295,50 @@ TEST(JsonDocumentWrite, MergeRules) {
 
 TEST(JsonDocumentWrite, PlainTextIsStoredAsItIs) {
   // Whatever a plain text holds, it is stored as that string: set_value,
-  // append and set_item alike, and it reads back unchanged.
-  const Text texts[] = {"a\\b", "it's", "\"q\"", "line\r\nbreak\ttab", "');da.x=1;('", "", G("词汇\\（列）")};
+  // append and set_item alike, and every reader gives it back unchanged, the
+  // JSON ones as a string that reads back as the text.
+  const Text texts[] = {"a\\b", "\\", "a\\\\nb\\", "it's", "\"q\"", "line\r\nbreak\ttab", "');da.x=1;('", "",
+                        G("词汇\\（列）")};
+  // The text that a JSON string denotes.
+  auto denoted = [](const Text& json) {
+    JsonDocument d;
+    return d.load(json, true) ? d.get_text("") : Text("(no JSON string)");
+  };
   for (const Text& t : texts) {
     SCOPED_TRACE(t);
     JsonDocument doc;
     ASSERT_TRUE(doc.set_value("s", t));
     ASSERT_TRUE(doc.append(t, "list"));
     ASSERT_TRUE(doc.set_item(1, "list", t));
+    ASSERT_TRUE(doc.set_item(2, "list", "{}", true));
+    ASSERT_TRUE(doc.set_value("list[2].k", t));
     EXPECT_EQ(doc.get_text("s"), t);
     EXPECT_EQ(doc.get_item_text(0, "list"), t);
     EXPECT_EQ(doc.get_item_text(1, "list"), t);
     std::vector<Text> names;
     EXPECT_EQ(doc.member_names(names, ""), 2);
+
+    // The JSON readers.
+    EXPECT_EQ(denoted(doc.get_text("s", true)), t);
+    EXPECT_EQ(denoted(doc.get_json("list[2].k")), t);
+    EXPECT_EQ(denoted(doc.get_item_text(0, "list", true)), t);
+    std::vector<Text> leaves;
+    EXPECT_EQ(doc.leaf_values(leaves, "list", true), t.empty() ? 2 : 3);  // an empty last piece is dropped
+    for (const Text& leaf : leaves) EXPECT_EQ(leaf, t);
+
+    // Through serialized text: to_text, get_document, get_item_document.
     JsonDocument back;
     ASSERT_TRUE(back.load(doc.to_text()));
     EXPECT_EQ(back.to_text(), doc.to_text());
     EXPECT_EQ(back.get_text("s"), t);
     EXPECT_EQ(back.get_item_text(1, "list"), t);
+    JsonDocument whole = doc.get_document("");
+    EXPECT_EQ(whole.to_text(), doc.to_text());
+    EXPECT_EQ(whole.get_text("list[2].k"), t);
+    JsonDocument list = doc.get_document("list");
+    EXPECT_EQ(list.get_item_text(1, ""), t);
+    EXPECT_EQ(list.get_text("[2].k"), t);
+    EXPECT_EQ(doc.get_item_document(2, "list").get_text("k"), t);
   }
 }
 
@@ -323,6 +421,32 @@ TEST(JsonDocumentRead, ChinesePathsAndValues) {
   EXPECT_EQ(doc.get_text(G("名字.意思")), G("衰退"));
   EXPECT_EQ(doc.get_text(G("[\"x y\"][0]")), G("装置，电子设备"));
   EXPECT_EQ(doc.get_text(G("名字['意思']"), true), G("\"衰退\""));
+  EXPECT_EQ(doc.get_text(G("名字.意思.length")), "2");  // counted in UTF-16 units
+}
+
+// A bare name in a path is an identifier: letters of any script (Chinese
+// characters, kana, Greek, full-width Latin, ...), digits after the first
+// character, '_' and '$'. Punctuation, full-width or not, ends it, and what
+// is left is no path.
+TEST(JsonDocumentRead, BareNamesAreIdentifiers) {
+  JsonDocument doc;
+  const char* names[] = {"名字", "かなカナ", "αβ", "ёж", "é", "ｘ１", "Ⅲ", "々", "ㄅ", "a_$1", "x＿"};
+  for (const char* name : names) ASSERT_TRUE(doc.set_value(G(name), G(name))) << name;
+  for (const char* name : names) {
+    EXPECT_EQ(doc.get_text(G(name)), G(name)) << name;
+    EXPECT_EQ(doc.get_text(G((std::string("['") + name + "']").c_str())), G(name)) << name;
+  }
+  const char* not_names[] = {"a，b", "（x）", "x。", "；", "：y", "！", "？", "《书》", "「a」", "、", "·",
+                             "１x", "＿x", "①", "×", "a b", "a\tb", "\xE3\x80\x80"};
+  for (const char* path : not_names) {
+    Text p = G(path);
+    ASSERT_TRUE(doc.set_parsed(G((std::string("['") + path + "']").c_str()), "1")) << path;
+    EXPECT_EQ(doc.type_of(p), -1) << path;
+    EXPECT_EQ(doc.get_text(p), "") << path;
+    EXPECT_FALSE(doc.set_value(p, "2")) << path;
+  }
+  // The quoted form reaches any name.
+  EXPECT_EQ(doc.get_text(G("['a，b']")), "1");
 }
 
 TEST(JsonDocumentLifecycle, CopySharesAndLoadReplaces) {

@@ -1,6 +1,12 @@
 // Reading texts (load) and the serialized form (to_text).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
 #include "json/gbk_codec.h"
 #include "test_util.h"
 
@@ -55,14 +61,50 @@ TEST(JsonLoad, TextsAndTheirValues) {
       {"[0x1F,017,019,.5,5.,-0,- 5,1e400,-1E+2]", false, true, "[31,15,19,0.5,5,0,-5,null,-100]"},
       {"5;", true, true, "5"},
       {G("\xE3\x80\x80[1]"), false, true, "[1]"},  // ideographic space
+      {G("{名字:1,$a_1:2}"), false, true, G(R"({"名字":1,"$a_1":2})")},  // unquoted names of letters
+      {G("{a，:1}"), false, false, "null"},                                 // ... not of punctuation
+      // Comments stand where white space may stand.
+      {"/*c*/1", false, true, "1"},
+      {"[1,/*x*/2]", false, true, "[1,2]"},
+      {"{a/*:*/:1//,\n}", false, true, R"({"a":1})"},
+      {"- /*x*/ 5", false, true, "-5"},
+      {"[1,// x\n2]", true, true, "[1,2]"},
+      {"// x\r5", false, true, "5"},
+      {"5 /**/ ;", true, true, "5"},
+      {R"("/*x*/")", true, true, R"("/*x*/")"},  // inside a string it is text
+      {"/*x*/", false, false, ""},                // eval of nothing
+      {"/*x*/", true, false, "null"},
+      {"[1,/*x", false, false, "null"},           // never closed
+      {"1 /* x", true, false, "null"},
+      // A line comment at the very end hides the ")" of eval(...) ...
+      {"1 // x", false, false, "null"},
+      {"// x", false, false, "null"},
+      {"1 // x\n", false, true, "1"},
+      {"// x\n", false, false, ""},
+      // ... but not in a literal, nor in the content that eval reads again.
+      {"1 // x", true, true, "1"},
+      {R"("1 // x")", false, true, "1"},
+      {R"("/*x*/[1]")", false, true, "[1]"},
+      {R"("// x")", false, false, ""},
+      {R"("/* x")", false, false, "null"},
+      // Global names whose reading runs nothing.
+      {"NaN", false, true, "null"},
+      {"Infinity", false, true, "null"},
+      {"-Infinity", false, true, "null"},
+      {"[1,undefined]", false, true, "[1,null]"},
+      {"{a:undefined,b:NaN}", false, true, R"({"b":null})"},
+      {"undefined", false, false, ""},
+      {"undefined", true, false, ""},
+      {R"("undefined")", false, false, ""},
+      {R"("NaN")", false, true, "null"},
+      {"NaNa", false, false, "null"},
+      {"nan", false, false, "null"},
       // Anything that would run code, or is not a literal, fails.
       {"5;", false, false, "null"},
-      {"undefined", false, false, "null"},
-      {"NaN", false, false, "null"},
       {"alert(1)", false, false, "null"},
       {"1+1", false, false, "null"},
       {"1 2", false, false, "null"},
-      {"/*c*/1", false, false, "null"},
+      {"1/2", false, false, "null"},
       {"[1]x", false, false, "null"},
       {R"({"a" 1})", false, false, "null"},
       {R"({"a":})", false, false, "null"},
@@ -156,6 +198,14 @@ TEST(JsonWrite, CharactersWithoutGbkForm) {
   EXPECT_EQ(part.get_text("e"), "a?b");
   ASSERT_TRUE(doc.set_value("p", G("中")));
   EXPECT_EQ(doc.get_text("p", true), G("\"中\""));
+
+  // Array items, through the item readers.
+  ASSERT_TRUE(doc.load(R"({"m":["\ud83d\ude00",{"e":"a\ud83d\ude00"}]})"));
+  EXPECT_EQ(doc.get_item_text(0, "m", true), R"("\ud83d\ude00")");
+  EXPECT_EQ(doc.get_item_text(0, "m"), "?");
+  EXPECT_EQ(doc.get_item_text(1, "m", true), R"({"e":"a\ud83d\ude00"})");
+  EXPECT_EQ(doc.get_item_document(1, "m").to_text(), R"({"e":"a\ud83d\ude00"})");
+  EXPECT_EQ(doc.get_document("m").get_item_text(0, "", true), R"("\ud83d\ude00")");
 }
 
 TEST(JsonWrite, NumbersInTheScriptsForm) {
@@ -174,9 +224,63 @@ TEST(JsonWrite, NumbersInTheScriptsForm) {
     EXPECT_EQ(doc.to_text(), std::string("[") + expected + "]") << text;
   }
   JsonDocument doc;
-  ASSERT_TRUE(doc.load("[1e400,-1e400,[1,[2,null]],{}]"));
-  EXPECT_EQ(doc.get_text(""), "Infinity,-Infinity,1,2,,[object Object]");
+  ASSERT_TRUE(doc.load("[1e400,-1e400,[1,[2,null]],{},NaN,-Infinity]"));
+  EXPECT_EQ(doc.get_text(""), "Infinity,-Infinity,1,2,,[object Object],NaN,-Infinity");
   EXPECT_EQ(doc.get_text("[0]"), "Infinity");
+}
+
+// Significant digits of a number as written: no sign, point, exponent, nor
+// leading or trailing zeros.
+std::string significant_digits(const std::string& number) {
+  std::string digits;
+  for (char c : number.substr(0, number.find('e')))
+    if (c >= '0' && c <= '9') digits += c;
+  digits.erase(0, digits.find_first_not_of('0'));
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return digits;
+}
+
+// The fewest significant digits, correctly rounded, that read back as d.
+std::string shortest_digits(double d) {
+  char buf[40];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, d);
+    if (std::strtod(buf, nullptr) == d) break;
+  }
+  return significant_digits(buf);
+}
+
+TEST(JsonWrite, NumbersAreShortestAndReadBack) {
+  std::mt19937_64 rng(20240611);
+  std::uniform_int_distribution<int> exponent(-330, 310);
+  for (int i = 0; i < 6000; ++i) {
+    double d;
+    switch (i % 3) {
+      case 0: {  // any bit pattern: every magnitude, subnormals included
+        uint64_t bits = rng();
+        std::memcpy(&d, &bits, sizeof d);
+        break;
+      }
+      case 1:  // few digits at any scale
+        d = static_cast<double>(rng() % 100000) * std::pow(10.0, exponent(rng));
+        break;
+      default:  // ordinary decimals and large whole numbers
+        d = static_cast<double>(static_cast<int64_t>(rng() >> (rng() % 64))) / std::pow(10.0, static_cast<int>(rng() % 8));
+        break;
+    }
+    if (!std::isfinite(d) || d == 0) continue;
+    char exact[40];
+    std::snprintf(exact, sizeof exact, "%.17g", d);
+    SCOPED_TRACE(exact);
+    JsonDocument doc;
+    ASSERT_TRUE(doc.load(std::string("[") + exact + "]"));
+    const Text text = doc.to_text();
+    const std::string written = text.substr(1, text.size() - 2);
+    JsonDocument back;
+    ASSERT_TRUE(back.load(written, true));
+    EXPECT_EQ(back.get_number(""), d) << written;
+    EXPECT_EQ(significant_digits(written), shortest_digits(d)) << written;
+  }
 }
 
 TEST(JsonWrite, UndefinedIsLeftOutOrNull) {

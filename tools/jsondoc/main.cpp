@@ -6,9 +6,11 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/json_document.h"
+#include "json/number.h"
 #include "text/text.h"
 
 namespace {
@@ -18,10 +20,11 @@ const char kHelp[] = R"(usage: jsondoc [--help]
 Reads operations on one JsonDocument from standard input, one a line, and
 answers each line with one line on standard output.
 
-Input: a JSON array in UTF-8, ["op", arg, ...]. Text arguments are JSON
-strings (converted to GBK; a character with no GBK form becomes "?"), indexes
-and numbers are JSON numbers, flags are true or false. Trailing optional
-arguments may be left out.
+Input: a JSON array in UTF-8, ["op", arg, ...], in strict JSON (double
+quotes, JSON escapes, no comments, trailing commas or other script syntax).
+Text arguments are JSON strings (converted to GBK; a character with no GBK
+form becomes "?"), indexes and numbers are JSON numbers, flags are true or
+false. Trailing optional arguments may be left out.
 
 Operations and their arguments ([...] optional):
   new                                  a fresh document
@@ -94,26 +97,213 @@ struct Error {
   std::string message;
 };
 
-// The arguments of one line, read through a JsonDocument of their own.
+// One item of an input line.
+struct Item {
+  enum Kind { kString, kNumber, kBool, kNull, kArray, kObject } kind = kNull;
+  std::u16string text;  // kString
+  double number = 0;    // kNumber
+  bool flag = false;    // kBool
+};
+
+// Reads an input line as strict JSON (RFC 8259): one array, strings in double
+// quotes with JSON's escapes only and valid UTF-8, numbers in JSON's form,
+// white space only where JSON allows it. Unlike the document's own reader it
+// takes no single quotes, script escapes, holes, trailing commas, hex or octal
+// numbers, comments, unquoted names or global names. Nested arrays and objects
+// are read but not kept (no operation takes one).
+class StrictJson {
+ public:
+  explicit StrictJson(std::string_view text) : s_(text) {}
+
+  bool array(std::vector<Item>& items) {
+    space();
+    if (!eat('[')) return false;
+    space();
+    if (!eat(']')) {
+      do {
+        space();
+        items.emplace_back();
+        if (!value(items.back(), 1)) return false;
+        space();
+      } while (eat(','));
+      if (!eat(']')) return false;
+    }
+    space();
+    return pos_ == s_.size();
+  }
+
+ private:
+  static constexpr int kMaxDepth = 64;
+
+  bool eat(char c) {
+    if (pos_ < s_.size() && s_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  void space() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+  }
+  bool word(std::string_view w) {
+    if (s_.substr(pos_, w.size()) != w) return false;
+    pos_ += w.size();
+    return true;
+  }
+
+  bool value(Item& out, int depth) {
+    if (pos_ >= s_.size()) return false;
+    switch (s_[pos_]) {
+      case '"': out.kind = Item::kString; return string(out.text);
+      case 't': out.kind = Item::kBool; out.flag = true; return word("true");
+      case 'f': out.kind = Item::kBool; out.flag = false; return word("false");
+      case 'n': out.kind = Item::kNull; return word("null");
+      case '[':
+      case '{': {
+        if (depth >= kMaxDepth) return false;
+        const bool object = s_[pos_++] == '{';
+        out.kind = object ? Item::kObject : Item::kArray;
+        const char close = object ? '}' : ']';
+        space();
+        if (eat(close)) return true;
+        do {
+          space();
+          Item inner;
+          if (object) {
+            std::u16string name;
+            if (pos_ >= s_.size() || s_[pos_] != '"' || !string(name)) return false;
+            space();
+            if (!eat(':')) return false;
+            space();
+          }
+          if (!value(inner, depth + 1)) return false;
+          space();
+        } while (eat(','));
+        return eat(close);
+      }
+      default: out.kind = Item::kNumber; return number(out.number);
+    }
+  }
+
+  bool number(double& out) {
+    const std::size_t start = pos_;
+    auto digits = [&] {
+      std::size_t from = pos_;
+      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+      return pos_ - from;
+    };
+    eat('-');
+    if (eat('0')) {
+      if (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') return false;
+    } else if (digits() == 0) {
+      return false;
+    }
+    if (eat('.') && digits() == 0) return false;
+    if (eat('e') || eat('E')) {
+      if (!eat('+')) eat('-');
+      if (digits() == 0) return false;
+    }
+    return vd::json::parse_decimal(s_.data() + start, s_.data() + pos_, out);
+  }
+
+  static int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // A string at pos_ (which holds '"'), as UTF-16.
+  bool string(std::u16string& out) {
+    ++pos_;
+    for (;;) {
+      if (pos_ >= s_.size()) return false;
+      const unsigned char c = static_cast<unsigned char>(s_[pos_]);
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return false;  // control characters must be escaped
+      if (c == '\\') {
+        if (++pos_ >= s_.size()) return false;
+        const char e = s_[pos_++];
+        switch (e) {
+          case '"': out += u'"'; break;
+          case '\\': out += u'\\'; break;
+          case '/': out += u'/'; break;
+          case 'b': out += u'\b'; break;
+          case 'f': out += u'\f'; break;
+          case 'n': out += u'\n'; break;
+          case 'r': out += u'\r'; break;
+          case 't': out += u'\t'; break;
+          case 'u': {
+            if (s_.size() - pos_ < 4) return false;
+            unsigned unit = 0;
+            for (int i = 0; i < 4; ++i) {
+              int h = hex(s_[pos_++]);
+              if (h < 0) return false;
+              unit = unit * 16 + static_cast<unsigned>(h);
+            }
+            out += static_cast<char16_t>(unit);
+            break;
+          }
+          default: return false;
+        }
+        continue;
+      }
+      if (c < 0x80) {
+        out += static_cast<char16_t>(c);
+        ++pos_;
+        continue;
+      }
+      if (!utf8_char(out)) return false;
+    }
+  }
+
+  // One well-formed multi-byte UTF-8 character at pos_.
+  bool utf8_char(std::u16string& out) {
+    const unsigned char c = static_cast<unsigned char>(s_[pos_]);
+    std::size_t need;
+    char32_t cp, min;
+    if (c >= 0xC2 && c <= 0xDF) need = 1, cp = c & 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) need = 2, cp = c & 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) need = 3, cp = c & 0x07, min = 0x10000;
+    else return false;
+    if (s_.size() - pos_ <= need) return false;
+    for (std::size_t i = 1; i <= need; ++i) {
+      const unsigned char cc = static_cast<unsigned char>(s_[pos_ + i]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    pos_ += need + 1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+};
+
+// The arguments of one line.
 class Args {
  public:
   explicit Args(const std::string& line_utf8) {
-    if (!line_.load(vd::gbk::from_utf8(line_utf8), true) || line_.type_of("") != 5)
-      throw Error{"not a JSON array"};
-    size_ = line_.count("");
-    if (size_ == 0 || line_.type_of("[0]") != 6) throw Error{"the first item must be the operation's name"};
+    if (!StrictJson(line_utf8).array(items_)) throw Error{"not a JSON array"};
+    if (items_.empty() || items_[0].kind != Item::kString) throw Error{"the first item must be the operation's name"};
   }
-  std::string op() const { return line_.get_text("[0]"); }
-  int32_t given() const { return size_ - 1; }
+  std::string op() const { return vd::gbk::utf16_to_utf8(items_[0].text); }
+  int32_t given() const { return static_cast<int32_t>(items_.size()) - 1; }
 
-  vd::Text text(int i) const {
-    expect(i, 6, "a string");
-    return line_.get_text(item(i));
-  }
-  double number(int i) const {
-    expect(i, 2, "a number");
-    return line_.get_number(item(i));
-  }
+  // A character with no GBK form becomes "?".
+  vd::Text text(int i) const { return vd::gbk::from_utf16(expect(i, Item::kString, "a string").text); }
+  double number(int i) const { return expect(i, Item::kNumber, "a number").number; }
   int32_t index(int i) const {
     double d = number(i);
     if (!(d >= INT32_MIN && d <= INT32_MAX) || d != static_cast<int32_t>(d))
@@ -122,19 +312,17 @@ class Args {
   }
   bool flag(int i) const {
     if (i > given()) return false;  // left out
-    expect(i, 1, "true or false");
-    return line_.get_text(item(i)) == "true";
+    return expect(i, Item::kBool, "true or false").flag;
   }
 
  private:
-  static std::string item(int i) { return "[" + std::to_string(i) + "]"; }
-  void expect(int i, int32_t type, const char* what) const {
+  const Item& expect(int i, Item::Kind kind, const char* what) const {
     if (i > given()) throw Error{"argument " + std::to_string(i) + " is missing"};
-    if (line_.type_of(item(i)) != type) throw Error{"argument " + std::to_string(i) + " must be " + what};
+    if (items_[i].kind != kind) throw Error{"argument " + std::to_string(i) + " must be " + what};
+    return items_[i];
   }
 
-  vd::JsonDocument line_;
-  int32_t size_ = 0;
+  std::vector<Item> items_;
 };
 
 struct Op {
@@ -202,7 +390,7 @@ std::string answer(vd::JsonDocument& doc, const std::string& line) {
   try {
     Args args(line);
     auto it = ops().find(args.op());
-    if (it == ops().end()) throw Error{"unknown operation " + vd::gbk::to_utf8(args.op())};
+    if (it == ops().end()) throw Error{"unknown operation " + args.op()};
     if (args.given() > it->second.max_args) throw Error{"too many arguments"};
     return it->second.run(doc, args);
   } catch (const Error& e) {
