@@ -23,6 +23,9 @@ Text from_utf16(std::u16string_view utf16);
 std::string to_utf8(std::string_view gbk);
 Text from_utf8(std::string_view utf8);
 
+// Appends one code point (at most U+10FFFF) as UTF-16: a surrogate pair above U+FFFF.
+void append_utf16(std::u16string& out, char32_t cp);
+
 // UTF-8 <-> UTF-16 (invalid UTF-8 becomes U+FFFD).
 std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view utf16);

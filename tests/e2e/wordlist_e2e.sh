@@ -12,13 +12,20 @@ win=$(wait_window "又是木舟君出品") || fail "the main window did not appe
 sleep 1.5
 before=$(md5sum < "$(vocab_file)")
 
-# 按钮_信息 stands at 416,96 (32 x 24) in the client area.
-xdotool mousemove --window "$win" 432 108 click 1
-box=$(wait_window "^信息：$" 50) || fail "no statistics prompt"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return  # Yes
-list=$(wait_window "^共34个单词$" 50) || fail "the word list did not open"
+# 信息, then Yes in the statistics prompt; sets `list` to the word list.
+open_word_list() {
+  local main box
+  main=$(wait_window "又是木舟君出品") || fail "the main window is gone"
+  # 按钮_信息 stands at 416,96 (32 x 24) in the client area.
+  xdotool mousemove --window "$main" 432 108 click 1
+  box=$(wait_window "^信息：$" 50) || fail "no statistics prompt"
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  sleep 0.2
+  xdotool key Return  # Yes
+  list=$(wait_window "^共34个单词$" 50) || fail "the word list did not open"
+}
+
+open_word_list
 wmctrl -c "共34个单词" || xdotool windowclose "$list"
 question=$(wait_window "^做出你的选择$" 50) || fail "closing the word list asked nothing"
 xdotool windowactivate --sync "$question" 2>/dev/null || true
@@ -32,13 +39,7 @@ grep -q '"Total_number_of_guesses":1' "$(vocab_file)" || fail "the saved file la
 
 # Correct decline's meaning, close the list with No: the file keeps the old
 # meaning until the program itself is closed.
-win=$(wait_window "又是木舟君出品") || fail "the main window is gone"
-xdotool mousemove --window "$win" 432 108 click 1
-box=$(wait_window "^信息：$" 50) || fail "no statistics prompt the second time"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return  # Yes
-list=$(wait_window "^共34个单词$" 50) || fail "the word list did not open the second time"
+open_word_list
 sleep 0.3
 xdotool mousemove --window "$list" 40 16 click 1      # the first item: decline
 sleep 0.3
