@@ -8,6 +8,7 @@ E2E_PIDS=()
 cleanup() {
   for p in "${E2E_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  chattr -R -i "$E2E_TMP" 2> /dev/null || true
   rm -rf "$E2E_TMP"
 }
 trap cleanup EXIT

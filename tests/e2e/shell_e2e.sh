@@ -95,4 +95,27 @@ wait_exit
 check_vocab "the built-in list was not drilled after the broken file" \
   'doc["Total_number_of_guesses"] == 1' 'len(words) == 34' 'words[0]["Occurrences"] == 1'
 cmp -s "$APP_DIR/$aside" "$E2E_TMP/half.json" || fail "the kept file changed"
+
+# A program directory that cannot be written (an installed copy): the files go
+# to the per-user data directory instead.
+install_program "$program"
+rm -rf "$APP_DIR/音频" "$APP_DIR"/词库.json*
+if chattr +i "$APP_DIR" 2> /dev/null; then
+  export HOME="$E2E_TMP/home"
+  unset XDG_DATA_HOME
+  per_user="$HOME/.local/share/vocab-drill"
+  start_program
+  wait_window "又是木舟君出品" > /dev/null || { chattr -i "$APP_DIR"; fail "the main window did not appear read-only"; }
+  for _ in $(seq 50); do [ -f "$per_user/词库.json" ] && break; sleep 0.1; done
+  sleep 1
+  kill -TERM "$APP_PID"
+  wait_exit
+  chattr -i "$APP_DIR"
+  [ "$EXIT_CODE" = 0 ] || fail "the read-only run ended with $EXIT_CODE"
+  [ -d "$per_user/音频" ] || fail "no cache directory in $per_user: $(ls -A "$per_user" 2>&1)"
+  grep -q '"Total_number_of_guesses":1' "$per_user/词库.json" || fail "no vocabulary saved in $per_user"
+  [ "$(ls -A "$APP_DIR")" = "vocab-drill" ] || fail "the read-only directory was written: $(ls -A "$APP_DIR")"
+else
+  echo "no immutable flag on this file system: the read-only case is left out"
+fi
 echo "PASS"
