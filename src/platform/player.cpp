@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/ui_thread.h"
 
@@ -23,7 +24,13 @@ Mp3Player::Mp3Player() : QObject(QCoreApplication::instance()) {
   media_->setLoops(1);
 
   connect(media_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia) finish(true);
+    if (status == QMediaPlayer::EndOfMedia) {
+      // The end was reached: the whole file was played, even when position
+      // reports were too few to show it (a sink without a clock decodes
+      // faster than real time, and a busy event loop polls the position late).
+      if (pending_) played_ = std::max({played_, media_->position(), media_->duration()});
+      finish(true);
+    }
     if (status == QMediaPlayer::InvalidMedia) finish(false, QStringLiteral("invalid media"));
   });
   connect(media_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
