@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "app/cancel.h"
 #include "text/text.h"
@@ -63,6 +64,19 @@ class RestHandle {
     std::lock_guard lock(mutex_);
     ended_ = true;
   }
+  // From the icon's double-click, before it shows the window: a rest that has
+  // begun to return and then finds the window visible must still make its
+  // return (draw, remove the icon), since the window was hidden for it.
+  void note_window_shown() {
+    std::lock_guard lock(mutex_);
+    window_shown_ = true;
+  }
+  // From the rest's return, after it has looked at the window: whether the
+  // double-click showed it (the note is taken once).
+  bool take_window_shown() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(window_shown_, false);
+  }
   bool ended() const {
     std::lock_guard lock(mutex_);
     return ended_;
@@ -79,6 +93,7 @@ class RestHandle {
   bool returning_ = false;
   bool ended_ = false;
   bool cut_ = false;
+  bool window_shown_ = false;
 };
 
 // Hands the typed answer from the UI thread to a judging thread. Only the

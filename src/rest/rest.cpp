@@ -1,7 +1,5 @@
 #include "rest/rest.h"
 
-#include <mutex>
-
 #include "app/clock.h"
 #include "app/random.h"
 #include "app/threads.h"
@@ -50,26 +48,6 @@ bool announce_and_wait(int32_t minutes, RestHandle& handle) {
   return false;  // not reached: the kinds cover 1..10
 }
 
-// The rest for which a double-click on the icon has shown the window. The
-// handler shows the window before it tries to cut the rest short; when the
-// rest has meanwhile begun to return, the cut fails and the return is the
-// rest's, which must then not take the window shown by the handler for a
-// window that was visible all along.
-std::mutex g_shown_mutex;
-std::weak_ptr<RestHandle> g_shown_for;
-
-void mark_shown_for(const std::shared_ptr<RestHandle>& rest) {
-  std::lock_guard lock(g_shown_mutex);
-  g_shown_for = rest;
-}
-
-bool take_shown_for(const RestHandle* rest) {
-  std::lock_guard lock(g_shown_mutex);
-  if (g_shown_for.lock().get() != rest) return false;
-  g_shown_for.reset();
-  return true;
-}
-
 }  // namespace
 
 void rest_break(int32_t minutes, std::shared_ptr<RestHandle> handle) {
@@ -78,10 +56,10 @@ void rest_break(int32_t minutes, std::shared_ptr<RestHandle> handle) {
   // and the always-on-top setting stays off.
   if (announce_and_wait(minutes, *handle) && handle->begin_returning()) {
     ui().set_topmost(true);
-    // The window is looked at before the mark: a double-click shows the
-    // window only after it has set the mark.
+    // The window is looked at before the note: a double-click shows the
+    // window only after it has left the note.
     const bool hidden = !ui().window_visible();
-    if (take_shown_for(handle.get()) || hidden) {
+    if (handle->take_window_shown() || hidden) {
       pick_next_word();
       ui().tray_remove();
       ui().set_window_visible(true);
@@ -109,14 +87,14 @@ void nonstop_box_clicked() { ui().set_nonstop_caption(ui().nonstop_checked() ? k
 // word), unless the rest has ended and left the icon up, which it does only
 // when it found the window visible and drew nothing. A rest that is returning
 // but has not looked at the window yet finds it shown by this handler; the
-// mark set before showing it tells the rest to make its return all the same.
+// note left before showing it tells the rest to make its return all the same.
 // The handler never waits for the rest, since the user-interface thread must
 // stay free for the window operations the rest's return performs.
 void tray_icon_event(int kind) {
   if (kind != 2) return;
   std::shared_ptr<RestHandle> rest = g_rest_thread.get();
   const bool icon_was_up = ui().tray_shown();
-  if (rest) mark_shown_for(rest);
+  if (rest) rest->note_window_shown();
   ui().tray_remove();
   ui().set_window_visible(true);
   if (rest && !rest->cut_short()) {

@@ -21,9 +21,7 @@ type_answer() {
 
 type_answer decline
 box=$(wait_window "^信息：$" 50) || fail "no success box after the right answer"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
+press_in "$box" Return
 wait_gone "^信息：$" || fail "the success box did not close"
 sleep 0.3
 type_answer decline

@@ -80,4 +80,11 @@ wait_exit() {
   done
 }
 
+# Brings a window to the front and presses a key in it: press_in WINDOW KEY.
+press_in() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  sleep 0.2
+  xdotool key "$2"
+}
+
 vocab_file() { echo "$APP_DIR/词库.json"; }

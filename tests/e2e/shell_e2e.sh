@@ -85,9 +85,7 @@ box=$(wait_window "^信息：$" 50) || fail "the learner was not told about the 
 aside=$(ls "$APP_DIR" | grep '^词库\.json\.broken-' || true)
 [ -n "$aside" ] || fail "the broken file was not kept: $(ls "$APP_DIR")"
 cmp -s "$APP_DIR/$aside" "$E2E_TMP/half.json" || fail "the kept file is not the broken one byte for byte"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
+press_in "$box" Return
 wait_gone "^信息：$" || fail "the notice did not close"
 kill -HUP "$APP_PID"
 wait_exit

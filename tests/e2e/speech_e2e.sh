@@ -57,9 +57,7 @@ right_click_label() { xdotool mousemove --window "$(main_window)" 360 30 click 3
 answer_box() {  # KEY: answers the open 信息： box with a key
   local box
   box=$(wait_window "^信息：$" 30) || fail "no box to answer"
-  xdotool windowactivate --sync "$box" 2>/dev/null || true
-  sleep 0.2
-  xdotool key "$1"
+  press_in "$box" "$1"
   wait_gone "^信息：$" || fail "the box did not close"
 }
 

@@ -19,18 +19,14 @@ open_word_list() {
   # 按钮_信息 stands at 416,96 (32 x 24) in the client area.
   xdotool mousemove --window "$main" 432 108 click 1
   box=$(wait_window "^信息：$" 50) || fail "no statistics prompt"
-  xdotool windowactivate --sync "$box" 2>/dev/null || true
-  sleep 0.2
-  xdotool key Return  # Yes
+  press_in "$box" Return  # Yes
   list=$(wait_window "^共34个单词$" 50) || fail "the word list did not open"
 }
 
 open_word_list
 wmctrl -c "共34个单词" || xdotool windowclose "$list"
 question=$(wait_window "^做出你的选择$" 50) || fail "closing the word list asked nothing"
-xdotool windowactivate --sync "$question" 2>/dev/null || true
-sleep 0.2
-xdotool key Return  # Yes: save
+press_in "$question" Return  # Yes: save
 wait_gone "^共34个单词$" || fail "the word list stayed open"
 sleep 0.5
 after=$(md5sum < "$(vocab_file)")
@@ -48,15 +44,11 @@ xdotool key ctrl+a
 xdotool type --delay 20 "fading"
 xdotool mousemove --window "$list" 320 128 click 1    # 按钮_保存
 report=$(wait_window "^信息：$" 50) || fail "no save report"
-xdotool windowactivate --sync "$report" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
+press_in "$report" Return
 wait_gone "^信息：$" || fail "the save report did not close"
 wmctrl -c "共34个单词" || xdotool windowclose "$list"
 question=$(wait_window "^做出你的选择$" 50) || fail "closing the word list asked nothing the second time"
-xdotool windowactivate --sync "$question" 2>/dev/null || true
-sleep 0.2
-xdotool key n  # No
+press_in "$question" n  # No
 wait_gone "^共34个单词$" || fail "No did not close the word list"
 sleep 0.5
 grep -q '"Meaning":"fading"' "$(vocab_file)" && fail "No wrote the file"

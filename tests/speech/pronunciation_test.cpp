@@ -112,6 +112,17 @@ class PronunciationTest : public ::testing::Test {
     return ran && speech::fetches_in_flight() > 0;
   }
 
+  // A double-click on `word` whose answer the server holds back until the
+  // drill has moved on to `next`; returns when the fetch has ended.
+  void double_click_then_move_on(Gate& gate, const Text& word, const Text& next) {
+    g_current_word.set(word);
+    label_double_clicked();
+    ASSERT_TRUE(run_events_until([&] { return server_->requests() == 1; }));
+    g_current_word.set(next);
+    gate.open();
+    ASSERT_TRUE(settle());
+  }
+
   std::string path_of(const Text& word) { return pronunciation_path(audio_dir_, word); }
   std::string content(const Text& word) { return files::read(path_of(word)).value_or("<missing>"); }
   void put(const Text& word, const std::string& bytes) { ASSERT_TRUE(files::write_atomic(path_of(word), bytes)); }
@@ -291,12 +302,7 @@ TEST_F(PronunciationTest, AnswerForAWordNoLongerDrilledIsCachedNotPlayed) {
     gate.wait();
     return answer(200, "mp3 of first");
   });
-  g_current_word.set("first");
-  label_double_clicked();
-  ASSERT_TRUE(run_events_until([&] { return server_->requests() == 1; }));
-  g_current_word.set("second");
-  gate.open();
-  ASSERT_TRUE(settle());
+  double_click_then_move_on(gate, "first", "second");
   EXPECT_EQ(content("first"), "mp3 of first");
   EXPECT_TRUE(played_.empty());
 }
@@ -308,12 +314,7 @@ TEST_F(PronunciationTest, AFailureIsSaidOnlyForTheWordOnThePromptAndGoesWithTheN
     return answer(404, "<html>Not Found</html>", "text/html");
   });
   // The learner has moved on before the failure comes: nothing is said.
-  g_current_word.set("first");
-  label_double_clicked();
-  ASSERT_TRUE(run_events_until([&] { return server_->requests() == 1; }));
-  g_current_word.set("second");
-  gate.open();
-  ASSERT_TRUE(settle());
+  double_click_then_move_on(gate, "first", "second");
   EXPECT_TRUE(ui_.label_tip.empty());
   EXPECT_TRUE(ui_.result.empty());
 
