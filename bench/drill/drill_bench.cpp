@@ -10,7 +10,9 @@ namespace {
 
 vd::Text mixed_text(std::size_t bytes) {
   vd::Text s;
-  while (s.size() < bytes) s += "ab\xD6\xD0" "c\x81\x41 12\n";  // ab中c丂 12
+  while (s.size() < bytes)
+    s += "ab\xD6\xD0"
+         "c\x81\x41 12\n";  // ab中c丂 12
   return s;
 }
 

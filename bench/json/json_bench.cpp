@@ -28,10 +28,25 @@ constexpr int kRecords = 100000;
 // A vocabulary file in the program's form, made from a fixed seed.
 const vd::Text& vocabulary_gbk() {
   static const vd::Text text = [] {
-    const char* const meanings[] = {
-        "衰退", "猜", "词汇", "(列)表", "装置，电子设备", "一月（大写）", "安全的", "强壮的", "好",
-        "丢弃;放弃", "绝对的;纯粹的", "吸收;使专心", "容纳;供应，供给", "陪伴，陪同;伴随",
-        "达到(目的);完成", "注意;重视", "到...里; 成, 为; 进入到; 转入", "笑声", "删除"};
+    const char* const meanings[] = {"衰退",
+                                    "猜",
+                                    "词汇",
+                                    "(列)表",
+                                    "装置，电子设备",
+                                    "一月（大写）",
+                                    "安全的",
+                                    "强壮的",
+                                    "好",
+                                    "丢弃;放弃",
+                                    "绝对的;纯粹的",
+                                    "吸收;使专心",
+                                    "容纳;供应，供给",
+                                    "陪伴，陪同;伴随",
+                                    "达到(目的);完成",
+                                    "注意;重视",
+                                    "到...里; 成, 为; 进入到; 转入",
+                                    "笑声",
+                                    "删除"};
     std::mt19937 rng(20200720);
     std::string utf8 = R"({"Total_number_of_guesses":123456,"Vocabulary_database":[)";
     for (int i = 0; i < kRecords; ++i) {
@@ -132,9 +147,8 @@ void BM_Nlohmann_Load(benchmark::State& state) {
   const std::string& text = vocabulary_utf8();
   for (auto _ : state) benchmark::DoNotOptimize(nlohmann::ordered_json::parse(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["bytes_per_record"] = bytes_per_record([&] {
-    return std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::parse(text));
-  });
+  state.counters["bytes_per_record"] =
+      bytes_per_record([&] { return std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::parse(text)); });
   state.counters["input_MB"] = text.size() / 1e6;
 }
 BENCHMARK(BM_Nlohmann_Load)->Unit(benchmark::kMillisecond);

@@ -10,17 +10,15 @@
 namespace vd {
 namespace {
 
-const Text kNoLetters = "\xA3\xBF\r\n";                           // "？"
-const Text kSuccessHead = "\xC1\xF7\xC5\xFA\xA3\xAC\xB2\xC2\xC1\xCB";  // "流批，猜了"
-const Text kSuccessMiddle =
-    "\xBE\xCD\xB2\xC2\xB3\xF6\xC0\xB4\xC1\xCB\xA1\xA3\xD4\xD9\xC0\xB4";  // "就猜出来了。再来"
-const Text kSuccessTail =
-    "\xB4\xCE\xBC\xD3\xC9\xEE\xD2\xBB\xCF\xC2\xBC\xC7\xD2\xE4\xB0\xD5";  // "次加深一下记忆罢"
-const Text kStillOwed = "\xBB\xB9\xB2\xEE";                          // "还差"
-const Text kTimesClose = "\xB4\xCE\xA3\xA9\r\n";                     // "次）"
-const Text kWellDone = "\xB8\xC9\xB5\xC3\xC6\xAF\xC1\xC1\xA3\xA1\r\n";  // "干得漂亮！"
-const Text kFiveSeconds = "\xCE\xD2\xC3\xC7\xD0\xDD\xCF\xA2\xCE\xE5\xC3\xEB";  // "我们休息五秒"
-const Text kSeeYou = "\xC4\xC7\xC3\xB4\xA3\xAC\xD2\xBB\xBB\xE1\xBC\xFB";        // "那么，一会见"
+const Text kNoLetters = "\xA3\xBF\r\n";                                                          // "？"
+const Text kSuccessHead = "\xC1\xF7\xC5\xFA\xA3\xAC\xB2\xC2\xC1\xCB";                            // "流批，猜了"
+const Text kSuccessMiddle = "\xBE\xCD\xB2\xC2\xB3\xF6\xC0\xB4\xC1\xCB\xA1\xA3\xD4\xD9\xC0\xB4";  // "就猜出来了。再来"
+const Text kSuccessTail = "\xB4\xCE\xBC\xD3\xC9\xEE\xD2\xBB\xCF\xC2\xBC\xC7\xD2\xE4\xB0\xD5";  // "次加深一下记忆罢"
+const Text kStillOwed = "\xBB\xB9\xB2\xEE";                                                    // "还差"
+const Text kTimesClose = "\xB4\xCE\xA3\xA9\r\n";                                               // "次）"
+const Text kWellDone = "\xB8\xC9\xB5\xC3\xC6\xAF\xC1\xC1\xA3\xA1\r\n";                         // "干得漂亮！"
+const Text kFiveSeconds = "\xCE\xD2\xC3\xC7\xD0\xDD\xCF\xA2\xCE\xE5\xC3\xEB";                  // "我们休息五秒"
+const Text kSeeYou = "\xC4\xC7\xC3\xB4\xA3\xAC\xD2\xBB\xBB\xE1\xBC\xFB";                       // "那么，一会见"
 const Text kTrayTip =
     "\xC6\xC8\xB2\xBB\xBC\xB0\xB4\xFD\xC1\xCB\xA3\xBF\xCB\xAB\xBB\xF7\xCE\xD2\xBB\xF0\xCB\xD9\xBF\xAA\xCA\xBC";  // "迫不及待了？双击我火速开始"
 const Text kGuessesKey = "Number_of_guesses";
@@ -50,10 +48,7 @@ void word_found() {
   // The read and the write are one piece of store work.
   with_vocab_session([&](VocabSession& store) {
     int32_t spent = text_to_int(store.access({.key = kGuessesKey, .index = index, .as_json = true}));
-    store.access({.key = kGuessesKey,
-                  .index = index,
-                  .value = int_text(int64_t{spent} + attempts),
-                  .as_json = true});
+    store.access({.key = kGuessesKey, .index = index, .value = int_text(int64_t{spent} + attempts), .as_json = true});
   });
 }
 

@@ -18,17 +18,15 @@ constexpr const char* kLetterCount = "\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA";  //
 // The word to draw among `words`, or `previous` when every word has been drawn
 // and none scores above 0. Every conversion of a double truncates toward zero.
 int32_t choose(const std::vector<WordCounters>& words, int32_t draw, int32_t previous) {
-  const std::size_t n =
-      std::min(words.size(), static_cast<std::size_t>(std::numeric_limits<int32_t>::max()));
+  const std::size_t n = std::min(words.size(), static_cast<std::size_t>(std::numeric_limits<int32_t>::max()));
   int32_t chosen = previous;
   int32_t best = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const WordCounters& w = words[i];
-    if (w.occurrences == 0) return static_cast<int32_t>(i);  // never drawn: taken at once
+    if (w.occurrences == 0) return static_cast<int32_t>(i);      // never drawn: taken at once
     const int32_t scaled = trunc_to_int32(w.occurrences * 1.5);  // at least 1 in size
     const int32_t per_draw = trunc_to_int32(static_cast<double>(w.guesses) / scaled);
-    const int32_t score =
-        trunc_to_int32((static_cast<double>(draw) - static_cast<double>(w.last_time)) * per_draw);
+    const int32_t score = trunc_to_int32((static_cast<double>(draw) - static_cast<double>(w.last_time)) * per_draw);
     if (score > best) {
       best = score;
       chosen = static_cast<int32_t>(i);

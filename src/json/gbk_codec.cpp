@@ -11,9 +11,9 @@ namespace {
 
 // Characters that JSON text writes as \u escapes whatever the code page holds.
 bool always_escaped(char16_t u) {
-  return (u >= 0x7F && u <= 0x9F) || u == 0xAD || (u >= 0x600 && u <= 0x604) || u == 0x70F ||
-         u == 0x17B4 || u == 0x17B5 || (u >= 0x200C && u <= 0x200F) || (u >= 0x2028 && u <= 0x202F) ||
-         (u >= 0x2060 && u <= 0x206F) || u == 0xFEFF || u >= 0xFFF0 || (u >= 0xD800 && u <= 0xDFFF);
+  return (u >= 0x7F && u <= 0x9F) || u == 0xAD || (u >= 0x600 && u <= 0x604) || u == 0x70F || u == 0x17B4 ||
+         u == 0x17B5 || (u >= 0x200C && u <= 0x200F) || (u >= 0x2028 && u <= 0x202F) || (u >= 0x2060 && u <= 0x206F) ||
+         u == 0xFEFF || u >= 0xFFF0 || (u >= 0xD800 && u <= 0xDFFF);
 }
 
 void build(Tables& t) {
@@ -51,8 +51,10 @@ void build(Tables& t) {
   std::vector<char16_t> shared;
   auto offer = [&](char16_t u, uint16_t code) {
     if (u < 0x80) return;
-    if (t.json_code[u] == 0) t.json_code[u] = code;
-    else shared.push_back(u);
+    if (t.json_code[u] == 0)
+      t.json_code[u] = code;
+    else
+      shared.push_back(u);
   };
   for (int b = 0x80; b <= 0xFF; ++b) offer(t.single[b - 0x80], static_cast<uint16_t>(b));
   for (int lead = 0x81; lead <= 0xFE; ++lead)
@@ -62,8 +64,8 @@ void build(Tables& t) {
     std::string bytes = vd::gbk::from_utf16(std::u16string(1, u));
     uint16_t code = 0;
     if (bytes.size() == 1) code = static_cast<unsigned char>(bytes[0]);
-    if (bytes.size() == 2) code = static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
-                                                       static_cast<unsigned char>(bytes[1]));
+    if (bytes.size() == 2)
+      code = static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]));
     int len;
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     if (code && bytes[0] & 0x80 && decode(t, p, p + bytes.size(), len) == u && len == int(bytes.size()))

@@ -65,9 +65,7 @@ void resolve(Engine& e, const Text& name, const Text& text, Resolved& r, Text* r
 }
 
 // Nesting allowed below a path of this many steps.
-bool fits(const Path& path, int depth_below) {
-  return static_cast<int>(path.size()) + depth_below <= json::kMaxDepth;
-}
+bool fits(const Path& path, int depth_below) { return static_cast<int>(path.size()) + depth_below <= json::kMaxDepth; }
 
 // Puts the value at the resolved place (taking it over), as the script's
 // assignment does; false when that fails. `where` (when given) is where the
@@ -491,9 +489,8 @@ bool JsonDocument::remove(const Text& path) {
   if ((parent.is_array() || parent.is_string()) && json::names_length(last)) return false;
   if (parent.is_object()) {
     char buf[json::kNumberBufferSize];
-    json::StrView key = last.is_number
-                            ? json::StrView::ascii(std::string_view(buf, json::format_number(last.number, buf)))
-                            : last.name;
+    json::StrView key =
+        last.is_number ? json::StrView::ascii(std::string_view(buf, json::format_number(last.number, buf))) : last.name;
     json::erase_member(parent, e.keys.find(key), e.keys);
   } else if (uint32_t i; parent.is_array() && json::step_index(last, i) && i < array_size(parent)) {
     release(array_items(parent)[i], &e.keys);  // leaves a hole
@@ -510,8 +507,8 @@ bool JsonDocument::set_number(const Text& path, double number) {
   Resolved r;
   resolve(e, name, path, r);
   if (!r.ok()) return false;
-  ReadResult v = json::read_gbk(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)),
-                                ReadMode::kExpression, e.keys);
+  ReadResult v =
+      json::read_gbk(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), ReadMode::kExpression, e.keys);
   if (!v.ok()) return false;  // not finite
   return assign(e, r, v.value, 0);
 }
@@ -523,10 +520,14 @@ double JsonDocument::get_number(const Text& path) const {
   const Value* v = r.value();
   if (!v) return 0;
   switch (v->tag()) {
-    case Tag::kNumber: return v->num();
-    case Tag::kTrue: return -1;
-    case Tag::kFalse: return 0;
-    default: break;
+    case Tag::kNumber:
+      return v->num();
+    case Tag::kTrue:
+      return -1;
+    case Tag::kFalse:
+      return 0;
+    default:
+      break;
   }
   double d;
   if (!v->is_string() || !json::text_to_number(v->str(), d)) return 0;

@@ -41,9 +41,9 @@ class JsonDocument {
   JsonDocument& operator=(JsonDocument&&) noexcept;
 
   // The operations, in the order of the class's table of operations.
-  void destroy();                  // drops this object's reference to the engine
-  JsonDocument copy() const;       // shares the engine
-  void start_engine();             // a fresh engine whose root is an empty object
+  void destroy();             // drops this object's reference to the engine
+  JsonDocument copy() const;  // shares the engine
+  void start_engine();        // a fresh engine whose root is an empty object
   bool load(const Text& text, bool as_literal = false, ScriptError* error_out = nullptr);
   bool clear();
   Text to_text() const;
@@ -68,8 +68,8 @@ class JsonDocument {
   std::shared_ptr<json::Engine> engine_object() const;
   int32_t leaf_values(std::vector<Text>& values, const Text& path, bool recursive = false) const;
 
-  Text name;                              // always "da"
-  std::shared_ptr<json::Engine> engine;   // empty after destroy
+  Text name;                             // always "da"
+  std::shared_ptr<json::Engine> engine;  // empty after destroy
 
  private:
   struct NoEngine {};

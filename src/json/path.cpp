@@ -212,10 +212,16 @@ namespace {
 bool array_length_of(const Value& v, uint32_t& n) {
   double d;
   switch (v.tag()) {
-    case Tag::kNumber: d = v.num(); break;
-    case Tag::kTrue: d = 1; break;
+    case Tag::kNumber:
+      d = v.num();
+      break;
+    case Tag::kTrue:
+      d = 1;
+      break;
     case Tag::kFalse:
-    case Tag::kNull: d = 0; break;
+    case Tag::kNull:
+      d = 0;
+      break;
     default:
       if (!v.is_string() || !text_to_number(v.str(), d)) return false;
   }

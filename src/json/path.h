@@ -14,7 +14,7 @@ namespace vd::json {
 struct Step {
   bool is_number = false;  // "[n]": the property named by the number n
   double number = 0;
-  StrView name;            // a member name (units in the path text or owned by the Path)
+  StrView name;  // a member name (units in the path text or owned by the Path)
 };
 
 class Path {

@@ -14,8 +14,20 @@ namespace vd::json {
 
 bool is_script_space(char16_t u) {
   switch (u) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return u >= 0x2000 && u <= 0x200A;
@@ -33,27 +45,27 @@ struct IdentifierRange {
   bool may_start;
 };
 constexpr IdentifierRange kIdentifierRanges[] = {
-    {0x00AA, 0x00AA, true}, {0x00B5, 0x00B5, true}, {0x00BA, 0x00BA, true},
-    {0x00C0, 0x00D6, true}, {0x00D8, 0x00F6, true}, {0x00F8, 0x02C1, true},  // Latin
-    {0x02C6, 0x02D1, true}, {0x02E0, 0x02E4, true}, {0x02EC, 0x02EC, true},  // modifier letters
-    {0x02EE, 0x02EE, true}, {0x0300, 0x036F, false},                          // combining marks
-    {0x0370, 0x0374, true}, {0x0376, 0x0377, true}, {0x037A, 0x037D, true},
-    {0x037F, 0x037F, true}, {0x0386, 0x0386, true}, {0x0388, 0x038A, true},
-    {0x038C, 0x038C, true}, {0x038E, 0x03A1, true}, {0x03A3, 0x03F5, true},  // Greek
-    {0x03F7, 0x0481, true}, {0x0483, 0x0487, false}, {0x048A, 0x052F, true},  // Cyrillic
-    {0x1E00, 0x1EFF, true}, {0x1F00, 0x1FBC, true},                          // Latin, Greek extended
-    {0x203F, 0x2040, false}, {0x2054, 0x2054, false},                        // connectors
-    {0x2160, 0x2188, true},                                                  // Roman numerals
-    {0x3005, 0x3007, true}, {0x3021, 0x3029, true}, {0x3031, 0x3035, true},
-    {0x3038, 0x303C, true}, {0x3041, 0x3096, true}, {0x3099, 0x309A, false},  // kana
-    {0x309D, 0x309F, true}, {0x30A1, 0x30FA, true}, {0x30FC, 0x30FF, true},
-    {0x3105, 0x312F, true}, {0x3131, 0x318E, true}, {0x31A0, 0x31BF, true},  // bopomofo, hangul
-    {0x31F0, 0x31FF, true}, {0x3400, 0x4DBF, true}, {0x4E00, 0x9FFF, true},  // CJK ideographs
-    {0xA000, 0xA48C, true}, {0xAC00, 0xD7A3, true},                          // Yi, hangul
-    {0xF900, 0xFA6D, true}, {0xFA70, 0xFAD9, true},                          // CJK compatibility
-    {0xFE33, 0xFE34, false}, {0xFE4D, 0xFE4F, false},                        // connectors
-    {0xFF10, 0xFF19, false}, {0xFF21, 0xFF3A, true}, {0xFF3F, 0xFF3F, false},  // full-width
-    {0xFF41, 0xFF5A, true}, {0xFF66, 0xFFBE, true},                          // half-width
+    {0x00AA, 0x00AA, true},  {0x00B5, 0x00B5, true},  {0x00BA, 0x00BA, true},
+    {0x00C0, 0x00D6, true},  {0x00D8, 0x00F6, true},  {0x00F8, 0x02C1, true},  // Latin
+    {0x02C6, 0x02D1, true},  {0x02E0, 0x02E4, true},  {0x02EC, 0x02EC, true},  // modifier letters
+    {0x02EE, 0x02EE, true},  {0x0300, 0x036F, false},                          // combining marks
+    {0x0370, 0x0374, true},  {0x0376, 0x0377, true},  {0x037A, 0x037D, true},
+    {0x037F, 0x037F, true},  {0x0386, 0x0386, true},  {0x0388, 0x038A, true},
+    {0x038C, 0x038C, true},  {0x038E, 0x03A1, true},  {0x03A3, 0x03F5, true},  // Greek
+    {0x03F7, 0x0481, true},  {0x0483, 0x0487, false}, {0x048A, 0x052F, true},  // Cyrillic
+    {0x1E00, 0x1EFF, true},  {0x1F00, 0x1FBC, true},                           // Latin, Greek extended
+    {0x203F, 0x2040, false}, {0x2054, 0x2054, false},                          // connectors
+    {0x2160, 0x2188, true},                                                    // Roman numerals
+    {0x3005, 0x3007, true},  {0x3021, 0x3029, true},  {0x3031, 0x3035, true},
+    {0x3038, 0x303C, true},  {0x3041, 0x3096, true},  {0x3099, 0x309A, false},  // kana
+    {0x309D, 0x309F, true},  {0x30A1, 0x30FA, true},  {0x30FC, 0x30FF, true},
+    {0x3105, 0x312F, true},  {0x3131, 0x318E, true},  {0x31A0, 0x31BF, true},   // bopomofo, hangul
+    {0x31F0, 0x31FF, true},  {0x3400, 0x4DBF, true},  {0x4E00, 0x9FFF, true},   // CJK ideographs
+    {0xA000, 0xA48C, true},  {0xAC00, 0xD7A3, true},                            // Yi, hangul
+    {0xF900, 0xFA6D, true},  {0xFA70, 0xFAD9, true},                            // CJK compatibility
+    {0xFE33, 0xFE34, false}, {0xFE4D, 0xFE4F, false},                           // connectors
+    {0xFF10, 0xFF19, false}, {0xFF21, 0xFF3A, true},  {0xFF3F, 0xFF3F, false},  // full-width
+    {0xFF41, 0xFF5A, true},  {0xFF66, 0xFFBE, true},                            // half-width
 };
 
 constexpr bool ranges_sorted() {
@@ -80,9 +92,7 @@ constexpr int hex_value(uint32_t c) {
 // ASCII characters that end the plain run of a string literal.
 struct StopTable {
   bool stop[128] = {};
-  constexpr StopTable() {
-    stop['\\'] = stop['\n'] = stop['\r'] = true;
-  }
+  constexpr StopTable() { stop['\\'] = stop['\n'] = stop['\r'] = true; }
 };
 constexpr StopTable kStopTable;
 constexpr const bool* kStopsPlainString = kStopTable.stop;
@@ -266,8 +276,10 @@ template <class Unit>
 bool Reader<Unit>::value(Value& out, int depth) {
   if (p_ >= end_) return fail(ReadError::kSyntax);
   switch (*p_) {
-    case '{': return object(out, depth);
-    case '[': return array(out, depth);
+    case '{':
+      return object(out, depth);
+    case '[':
+      return array(out, depth);
     case '"':
     case '\'': {
       StrView s;
@@ -395,8 +407,10 @@ bool Reader<Unit>::object(Value& out, int depth) {
         for (std::size_t i = start; i < members_.size(); ++i) seen->emplace(members_[i].key, i);
       }
       auto it = seen->find(key);
-      if (it != seen->end()) dup = &members_[it->second];
-      else seen->emplace(key, members_.size());
+      if (it != seen->end())
+        dup = &members_[it->second];
+      else
+        seen->emplace(key, members_.size());
     }
     if (dup) {
       release(dup->value, &keys_);
@@ -501,12 +515,30 @@ bool Reader<Unit>::escape() {
   if (p_ >= end_) return fail(ReadError::kSyntax);
   Unit c = *p_;
   switch (c) {
-    case 'b': buf += u'\b'; ++p_; return true;
-    case 'f': buf += u'\f'; ++p_; return true;
-    case 'n': buf += u'\n'; ++p_; return true;
-    case 'r': buf += u'\r'; ++p_; return true;
-    case 't': buf += u'\t'; ++p_; return true;
-    case 'v': buf += u'\v'; ++p_; return true;
+    case 'b':
+      buf += u'\b';
+      ++p_;
+      return true;
+    case 'f':
+      buf += u'\f';
+      ++p_;
+      return true;
+    case 'n':
+      buf += u'\n';
+      ++p_;
+      return true;
+    case 'r':
+      buf += u'\r';
+      ++p_;
+      return true;
+    case 't':
+      buf += u'\t';
+      ++p_;
+      return true;
+    case 'v':
+      buf += u'\v';
+      ++p_;
+      return true;
     case 'x':
     case 'u': {
       int digits = c == 'x' ? 2 : 4;
@@ -525,15 +557,17 @@ bool Reader<Unit>::escape() {
       ++p_;
       if (at('\n')) ++p_;
       return true;
-    case '\n': ++p_; return true;
-    default: break;
+    case '\n':
+      ++p_;
+      return true;
+    default:
+      break;
   }
   if (c >= '0' && c <= '7') {  // old-style octal: \0, \12, \377
     uint32_t unit = c - '0';
     int max_digits = c <= '3' ? 3 : 2;
     ++p_;
-    for (int n = 1; n < max_digits && p_ < end_ && *p_ >= '0' && *p_ <= '7'; ++n, ++p_)
-      unit = unit * 8 + (*p_ - '0');
+    for (int n = 1; n < max_digits && p_ < end_ && *p_ >= '0' && *p_ <= '7'; ++n, ++p_) unit = unit * 8 + (*p_ - '0');
     buf += static_cast<char16_t>(unit);
     return true;
   }
@@ -604,8 +638,10 @@ ReadResult Reader<Unit>::run(ReadMode mode) {
   Value v = Value::undefined();
   const bool wrapped = mode == ReadMode::kEval || mode == ReadMode::kArgument;
   if (p_ == end_) {
-    if (wrapped) r.nothing = true;
-    else fail(ReadError::kSyntax);
+    if (wrapped)
+      r.nothing = true;
+    else
+      fail(ReadError::kSyntax);
   } else if (value(v, 0)) {
     skip_space();
     if (mode == ReadMode::kStatement) skip_space_and_semicolons();
@@ -642,8 +678,10 @@ ReadResult Reader<Unit>::run_program() {
   if (at('{')) {  // a block statement; only an empty one
     ++p_;
     skip_space();
-    if (at('}')) ++p_;
-    else fail(ReadError::kSyntax);
+    if (at('}'))
+      ++p_;
+    else
+      fail(ReadError::kSyntax);
   } else if (p_ < end_) {
     value(v, 0);
   }

@@ -33,9 +33,9 @@ enum class ReadError { kNone, kSyntax, kTooDeep, kUnknownName };
 struct ReadResult {
   Value value = Value::undefined();  // owned by the caller
   ReadError error = ReadError::kNone;
-  std::size_t error_offset = 0;      // in the text, where reading stopped
-  int depth = 0;                     // nesting depth of the value
-  bool nothing = false;              // kEval, kArgument: the text held no value at all
+  std::size_t error_offset = 0;  // in the text, where reading stopped
+  int depth = 0;                 // nesting depth of the value
+  bool nothing = false;          // kEval, kArgument: the text held no value at all
 
   bool ok() const { return error == ReadError::kNone; }
 };

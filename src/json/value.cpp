@@ -58,8 +58,10 @@ uint32_t hash_units(StrView s) {
 
 StrView Value::str() const {
   switch (tag()) {
-    case Tag::kShortNarrow: return {raw + 2, raw[1], false};
-    case Tag::kShortWide: return {raw + 2, raw[1], true};
+    case Tag::kShortNarrow:
+      return {raw + 2, raw[1], false};
+    case Tag::kShortWide:
+      return {raw + 2, raw[1], true};
     case Tag::kNarrow: {
       auto* s = ptr<StringData>();
       return {s->units(), s->size, false};
@@ -68,7 +70,8 @@ StrView Value::str() const {
       auto* s = ptr<StringData>();
       return {s->units(), s->size, true};
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -434,7 +437,9 @@ bool set_array_length(Value& arr, uint32_t n, KeyTable& keys) {
 void release(Value& v, KeyTable* keys) {
   switch (v.tag()) {
     case Tag::kNarrow:
-    case Tag::kWide: std::free(v.ptr<StringData>()); break;
+    case Tag::kWide:
+      std::free(v.ptr<StringData>());
+      break;
     case Tag::kArray:
       if (ArrayData* a = v.arr()) {
         Value* items = a->items();
@@ -453,7 +458,8 @@ void release(Value& v, KeyTable* keys) {
         std::free(o);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   v = Value::undefined();
 }

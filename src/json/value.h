@@ -56,9 +56,7 @@ struct StrView {
   }
   const unsigned char* narrow() const { return static_cast<const unsigned char*>(data); }
   const char16_t* units() const { return static_cast<const char16_t*>(data); }
-  static StrView ascii(std::string_view s) {
-    return {s.data(), static_cast<uint32_t>(s.size()), false};
-  }
+  static StrView ascii(std::string_view s) { return {s.data(), static_cast<uint32_t>(s.size()), false}; }
 };
 
 bool operator==(const StrView& a, const StrView& b);

@@ -21,8 +21,7 @@ struct AsciiClass {
   constexpr AsciiClass() : kind(), short_form() {
     for (int c = 0; c < 0x20; ++c) kind[c] = 2;
     kind[0x7F] = 2;
-    const char pairs[][2] = {{'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\t', 't'},
-                             {'\n', 'n'}, {'\f', 'f'}, {'\r', 'r'}};
+    const char pairs[][2] = {{'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\t', 't'}, {'\n', 'n'}, {'\f', 'f'}, {'\r', 'r'}};
     for (auto& p : pairs) {
       kind[static_cast<unsigned char>(p[0])] = 1;
       short_form[static_cast<unsigned char>(p[0])] = p[1];
@@ -134,14 +133,24 @@ class Sink {
   void value(const Value& v) {
     switch (v.tag()) {
       case Tag::kUndefined:
-      case Tag::kNull: put("null", 4); break;
-      case Tag::kFalse: put("false", 5); break;
-      case Tag::kTrue: put("true", 4); break;
-      case Tag::kNumber: number(v.num()); break;
+      case Tag::kNull:
+        put("null", 4);
+        break;
+      case Tag::kFalse:
+        put("false", 5);
+        break;
+      case Tag::kTrue:
+        put("true", 4);
+        break;
+      case Tag::kNumber:
+        number(v.num());
+        break;
       case Tag::kShortNarrow:
       case Tag::kShortWide:
       case Tag::kNarrow:
-      case Tag::kWide: string(v.str()); break;
+      case Tag::kWide:
+        string(v.str());
+        break;
       case Tag::kArray: {
         put('[');
         Value* items = array_items(v);
@@ -188,9 +197,14 @@ void append_ascii(std::u16string& out, std::string_view s) { out.append(s.begin(
 void display_into(const Value& v, std::u16string& out) {
   switch (v.tag()) {
     case Tag::kUndefined:
-    case Tag::kNull: break;
-    case Tag::kFalse: append_ascii(out, "false"); break;
-    case Tag::kTrue: append_ascii(out, "true"); break;
+    case Tag::kNull:
+      break;
+    case Tag::kFalse:
+      append_ascii(out, "false");
+      break;
+    case Tag::kTrue:
+      append_ascii(out, "true");
+      break;
     case Tag::kNumber: {
       char buf[kNumberBufferSize];
       append_ascii(out, std::string_view(buf, format_number(v.num(), buf)));
@@ -204,8 +218,12 @@ void display_into(const Value& v, std::u16string& out) {
       }
       break;
     }
-    case Tag::kObject: append_ascii(out, "[object Object]"); break;
-    default: append_units(out, v.str()); break;
+    case Tag::kObject:
+      append_ascii(out, "[object Object]");
+      break;
+    default:
+      append_units(out, v.str());
+      break;
   }
 }
 

@@ -10,7 +10,7 @@
 namespace vd::http {
 
 struct Limits {
-  int timeout_ms = 10'000;                  // the whole request, first byte to last
+  int timeout_ms = 10'000;                   // the whole request, first byte to last
   int64_t max_body_bytes = 4 * 1024 * 1024;  // a larger body fails the request
 };
 

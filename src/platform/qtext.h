@@ -12,7 +12,8 @@ inline QString to_qstring(const Text& gbk) {
   return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
 }
 inline Text from_qstring(const QString& s) {
-  return gbk::from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())));
+  return gbk::from_utf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())));
 }
 
 }  // namespace vd

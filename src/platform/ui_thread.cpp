@@ -17,7 +17,8 @@ void run_on_ui(const std::function<void()>& f) {
     f();
     return;
   }
-  QMetaObject::invokeMethod(app, [&f] { f(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [&f] { f(); }, Qt::BlockingQueuedConnection);
 }
 
 void post_to_ui(std::function<void()> f) {

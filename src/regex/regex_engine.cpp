@@ -7,9 +7,9 @@ namespace vd::re {
 namespace {
 
 // Limits that keep a hostile pattern or subject from taking the process down.
-constexpr int kMaxNesting = 200;             // groups within groups
-constexpr std::size_t kMaxProgram = 200'000;  // instructions after expanding counted repeats
-constexpr std::size_t kMaxFrames = 4'000'000; // backtracking stack entries (16 bytes each)
+constexpr int kMaxNesting = 200;               // groups within groups
+constexpr std::size_t kMaxProgram = 200'000;   // instructions after expanding counted repeats
+constexpr std::size_t kMaxFrames = 4'000'000;  // backtracking stack entries (16 bytes each)
 
 // ---------------------------------------------------------------- characters
 
@@ -47,7 +47,7 @@ uint32_t to_lower(uint32_t c) {
   if (c <= 0xDE) return c == 0xD7 ? c : c + 32;
   if (c == 0x178) return 0xFF;
   if (c >= 0x100 && c <= 0x17F) {
-    uint32_t l = (c & 1) ? c : c + 1;   // candidates: the neighbour above or itself
+    uint32_t l = (c & 1) ? c : c + 1;  // candidates: the neighbour above or itself
     uint32_t l2 = (c & 1) ? c + 1 : c;
     if (to_upper(l) == c && l != c) return l;
     if (to_upper(l2) == c && l2 != c) return l2;
@@ -119,8 +119,8 @@ CharSet word_set() {
 }
 CharSet space_set() {
   CharSet s;
-  for (uint32_t c : {0x09u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x20u, 0xA0u, 0x1680u, 0x2028u, 0x2029u, 0x202Fu, 0x205Fu,
-                     0x3000u, 0xFEFFu})
+  for (uint32_t c :
+       {0x09u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x20u, 0xA0u, 0x1680u, 0x2028u, 0x2029u, 0x202Fu, 0x205Fu, 0x3000u, 0xFEFFu})
     s.add(c, c);
   s.add(0x2000, 0x200A);
   return s;
@@ -128,15 +128,30 @@ CharSet space_set() {
 
 // ---------------------------------------------------------------- the tree
 
-enum class Kind { empty, chr, any, set, seq, alt, group, look, bol, eol, word_boundary, not_word_boundary, backref, repeat };
+enum class Kind {
+  empty,
+  chr,
+  any,
+  set,
+  seq,
+  alt,
+  group,
+  look,
+  bol,
+  eol,
+  word_boundary,
+  not_word_boundary,
+  backref,
+  repeat
+};
 
 struct Node {
   Kind kind = Kind::empty;
-  uint32_t ch = 0;         // chr
-  int index = -1;          // set: index into the sets; group: capture number (-1 none); backref: group
-  bool flag = false;       // look: negative; repeat: greedy
-  int min = 0, max = 0;    // repeat; max -1 for no bound
-  int first_group = 0;     // repeat: the captures inside, [first_group, end_group)
+  uint32_t ch = 0;       // chr
+  int index = -1;        // set: index into the sets; group: capture number (-1 none); backref: group
+  bool flag = false;     // look: negative; repeat: greedy
+  int min = 0, max = 0;  // repeat; max -1 for no bound
+  int first_group = 0;   // repeat: the captures inside, [first_group, end_group)
   int end_group = 0;
   std::vector<std::unique_ptr<Node>> kids;
 };
@@ -401,13 +416,26 @@ class Parser {
   bool class_escape(CharSet& out) {
     char16_t c = peek();
     switch (c) {
-      case u'd': out = digit_set(); break;
-      case u'D': out = digit_set().complement(); break;
-      case u's': out = space_set(); break;
-      case u'S': out = space_set().complement(); break;
-      case u'w': out = word_set(); break;
-      case u'W': out = word_set().complement(); break;
-      default: return false;
+      case u'd':
+        out = digit_set();
+        break;
+      case u'D':
+        out = digit_set().complement();
+        break;
+      case u's':
+        out = space_set();
+        break;
+      case u'S':
+        out = space_set().complement();
+        break;
+      case u'w':
+        out = word_set();
+        break;
+      case u'W':
+        out = word_set().complement();
+        break;
+      default:
+        return false;
     }
     ++i_;
     return true;
@@ -418,11 +446,16 @@ class Parser {
     char16_t c = peek();
     ++i_;
     switch (c) {
-      case u'f': return 0x0C;
-      case u'n': return 0x0A;
-      case u'r': return 0x0D;
-      case u't': return 0x09;
-      case u'v': return 0x0B;
+      case u'f':
+        return 0x0C;
+      case u'n':
+        return 0x0A;
+      case u'r':
+        return 0x0D;
+      case u't':
+        return 0x09;
+      case u'v':
+        return 0x0B;
       case u'c': {
         char16_t l = peek();
         bool letter = (l >= u'a' && l <= u'z') || (l >= u'A' && l <= u'Z');
@@ -561,23 +594,23 @@ class Parser {
 // ---------------------------------------------------------------- the program
 
 enum class Op : uint8_t {
-  chr,        // a: the character (upper-cased when ignoring case)
-  any,        // any character but a line terminator
-  set,        // a: set index
+  chr,  // a: the character (upper-cased when ignoring case)
+  any,  // any character but a line terminator
+  set,  // a: set index
   bol,
   eol,
   word_boundary,
   not_word_boundary,
-  split,      // try a first, b on backtracking
-  jmp,        // a
-  save,       // a: capture slot
-  backref,    // a: group
-  look,       // flag: negative; a: where to go on when it holds
+  split,    // try a first, b on backtracking
+  jmp,      // a
+  save,     // a: capture slot
+  backref,  // a: group
+  look,     // flag: negative; a: where to go on when it holds
   look_end,
-  mark,       // a: register := position
-  check,      // a: fail unless the position moved on since the mark
-  reset,      // slots [a, b) become unset
-  repeat1,    // a single-character matcher repeated: a op, b operand, c min, d max (-1 none), flag greedy
+  mark,     // a: register := position
+  check,    // a: fail unless the position moved on since the mark
+  reset,    // slots [a, b) become unset
+  repeat1,  // a single-character matcher repeated: a op, b operand, c min, d max (-1 none), flag greedy
   match,
 };
 

@@ -253,8 +253,8 @@ Text RegexWrapper::match_text(int32_t number, int32_t* position_out) const {
   const int32_t* m = matches_->match(number - 1);
   Text t = subject_.substr(m[0], m[1] - m[0]);
   if (position_out)
-    *position_out = find_text(subject_, search_start(subject_, matches_->first_index[number - 1]), t,
-                              regex_->ignore_case);
+    *position_out =
+        find_text(subject_, search_start(subject_, matches_->first_index[number - 1]), t, regex_->ignore_case);
   return t;
 }
 
@@ -267,8 +267,8 @@ Text RegexWrapper::submatch_text(int32_t match, int32_t group, int32_t* position
   int32_t b = m[2 * group], e = m[2 * group + 1];
   Text t = (b >= 0 && e >= b) ? subject_.substr(b, e - b) : Text{};
   if (position_out)
-    *position_out = find_text(subject_, search_start(subject_, matches_->first_index[match - 1]), t,
-                              regex_->ignore_case);
+    *position_out =
+        find_text(subject_, search_start(subject_, matches_->first_index[match - 1]), t, regex_->ignore_case);
   return t;
 }
 
@@ -309,7 +309,8 @@ Text RegexWrapper::replace(const Text& replacement) const {
         i += 2;
       } else if (is_digit(next)) {
         int one = next - '0';
-        int two = (i + 2 < replacement.size() && is_digit(replacement[i + 2])) ? one * 10 + (replacement[i + 2] - '0') : -1;
+        int two =
+            (i + 2 < replacement.size() && is_digit(replacement[i + 2])) ? one * 10 + (replacement[i + 2] - '0') : -1;
         if (two >= 1 && two <= list.groups) {
           out += group_text(m, two);
           i += 3;

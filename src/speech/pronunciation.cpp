@@ -36,7 +36,15 @@ constexpr const char* kRepairFailed =
 
 bool is_replaced(unsigned char c) {
   switch (c) {
-    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
       return true;
     default:
       return false;
@@ -142,9 +150,7 @@ std::string speech_service_base() {
   return base;
 }
 
-std::string play_request(const std::string& base, const Text& word) {
-  return base + kRequestPath + url_encode(word);
-}
+std::string play_request(const std::string& base, const Text& word) { return base + kRequestPath + url_encode(word); }
 
 std::string repair_request(const std::string& base, const Text& word) {
   return base + kRequestPath + kRepairPrefix + url_encode(word);

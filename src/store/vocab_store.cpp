@@ -34,8 +34,8 @@ struct StoreState {
 StoreState g_state;
 
 constexpr const char* kInitResult = "\xB3\xF5\xCA\xBC\xBB\xAF";  // 初始化
-constexpr const char* kTrue = "\xD5\xE6";                         // 真
-constexpr const char* kFalse = "\xBC\xD9";                        // 假
+constexpr const char* kTrue = "\xD5\xE6";                        // 真
+constexpr const char* kFalse = "\xBC\xD9";                       // 假
 
 constexpr const char* kTotalPath = "Total_number_of_guesses";
 constexpr const char* kListPath = "Vocabulary_database";
@@ -300,8 +300,7 @@ Text field_write(int32_t index, const Text& key, const Text& value, bool as_json
 }
 
 bool nothing_supplied(const VocabArgs& a) {
-  return !a.key && !a.index && !a.total && !a.value && !a.as_json && !a.save_file && !a.count_words &&
-         !a.add_word;
+  return !a.key && !a.index && !a.total && !a.value && !a.as_json && !a.save_file && !a.count_words && !a.add_word;
 }
 
 // One whole call; the caller holds g_store_mutex.

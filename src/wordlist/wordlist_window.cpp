@@ -15,12 +15,12 @@
 namespace vd {
 namespace {
 
-const Text kWordsPrefix = "\xB9\xB2";              // "共"
-const Text kWordsSuffix = "\xB8\xF6\xB5\xA5\xB4\xCA";  // "个单词"
-const Text kWordLabel = "\xB5\xA5\xB4\xCA";        // "单词"
-const Text kMeaningLabel = "\xD2\xE2\xCB\xBC";     // "意思"
-const Text kNewCaption = "\xD0\xC2\xBD\xA8";       // "新建"
-const Text kSaveCaption = "\xB1\xA3\xB4\xE6";      // "保存"
+const Text kWordsPrefix = "\xB9\xB2";                       // "共"
+const Text kWordsSuffix = "\xB8\xF6\xB5\xA5\xB4\xCA";       // "个单词"
+const Text kWordLabel = "\xB5\xA5\xB4\xCA";                 // "单词"
+const Text kMeaningLabel = "\xD2\xE2\xCB\xBC";              // "意思"
+const Text kNewCaption = "\xD0\xC2\xBD\xA8";                // "新建"
+const Text kSaveCaption = "\xB1\xA3\xB4\xE6";               // "保存"
 const Text kFontFace = "\xCF\xBC\xF0\xCD\xCE\xC4\xBF\xAC";  // "霞鹜文楷"
 
 const Text kNameFrom = "\xB5\xA5\xB4\xCA\xA3\xBA\xD3\xC9";     // "单词：由"
@@ -49,9 +49,7 @@ constexpr int kClientWidth = 373 - 2 * 3, kClientHeight = 193 - 23 - 2 * 3;
 // The answer box keeps ASCII letters only, so a word with anything else in
 // it can never be typed as it is stored.
 bool letters_only(const Text& word) {
-  return std::all_of(word.begin(), word.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  });
+  return std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 QFont control_font() {
@@ -106,9 +104,7 @@ int32_t WordListWindow::selection_index() const {
   return selected.isEmpty() ? -1 : 列表框_单词列表->row(selected.first());
 }
 
-void WordListWindow::set_caption(const Text& count) {
-  setWindowTitle(to_qstring(kWordsPrefix + count + kWordsSuffix));
-}
+void WordListWindow::set_caption(const Text& count) { setWindowTitle(to_qstring(kWordsPrefix + count + kWordsSuffix)); }
 
 void WordListWindow::created() {
   const int32_t n = text_to_int(vocab_access({.count_words = true}));

@@ -115,7 +115,9 @@ TEST_F(DrillWindowTest, TheWorkedWordThenDontStopModeThenAnAccumulatedRest) {
   // The finished word was saved.
   ASSERT_TRUE(pump_until([&] {
     auto f = QFile(dir.filePath(gbk("词库.json")));
-    return f.open(QIODevice::ReadOnly) && f.readAll().contains("\"Name\":\"guess\",\"Meaning\":\"\xB2\xC2\",\"Occurrences\":1,\"Number_of_guesses\":2");
+    return f.open(QIODevice::ReadOnly) &&
+           f.readAll().contains(
+               "\"Name\":\"guess\",\"Meaning\":\"\xB2\xC2\",\"Occurrences\":1,\"Number_of_guesses\":2");
   }));
 
   // A double-click on the icon ends the rest: its box vanishes, the next word comes.

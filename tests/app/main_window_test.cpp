@@ -1,8 +1,8 @@
 // The main window as built, without a display (offscreen platform).
 #include <QApplication>
-#include <functional>
 #include <QFontInfo>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/main/main_window.h"
@@ -28,12 +28,9 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, EveryControlStandsAtItsPlaceWithItsFont) {
   const ControlCase cases[] = {
-      {"编辑框_结果", "QPlainTextEdit", {8, 8, 320, 152}},
-      {"标签1", "QLabel", {336, 16, 112, 40}},
-      {"选择框_加班", "QCheckBox", {336, 64, 104, 32}},
-      {"组合框_难度", "QComboBox", {336, 96, 76, 20}},
-      {"按钮_信息", "QPushButton", {416, 96, 32, 24}},
-      {"编辑框1", "QPlainTextEdit", {336, 120, 112, 40}},
+      {"编辑框_结果", "QPlainTextEdit", {8, 8, 320, 152}}, {"标签1", "QLabel", {336, 16, 112, 40}},
+      {"选择框_加班", "QCheckBox", {336, 64, 104, 32}},    {"组合框_难度", "QComboBox", {336, 96, 76, 20}},
+      {"按钮_信息", "QPushButton", {416, 96, 32, 24}},     {"编辑框1", "QPlainTextEdit", {336, 120, 112, 40}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,9 +81,13 @@ TEST(CanvasWindowTest, HiddenWithItsEmptyCanvas) {
 }
 
 TEST_F(MainWindowTest, OperationsKeepTheProgramsLineBreaks) {
-  ops.set_label("\xCB\xA5\xCD\xCB\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA" "7");  // 衰退 / 字母数：7
+  ops.set_label(
+      "\xCB\xA5\xCD\xCB\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA"
+      "7");  // 衰退 / 字母数：7
   EXPECT_EQ(window.prompt->text(), QStringLiteral("衰退\n字母数：7"));
-  EXPECT_EQ(ops.label(), "\xCB\xA5\xCD\xCB\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA" "7");
+  EXPECT_EQ(ops.label(),
+            "\xCB\xA5\xCD\xCB\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA"
+            "7");
 
   ops.append_result("gases\r\n2A  2B\r\n");
   ops.append_result("guess\r\n");

@@ -30,9 +30,17 @@ TEST(FilterLetters, KeepsTheKindsLettersOnly) {
       {trail_letters + "X" + trail_letters, 1, ""},
       {trail_letters + "X" + trail_letters, 2, "X"},
       // pairs that the GBK table lacks (user-defined area, holes), second bytes 'A', 'a', 'X'
-      {"\xA1\x41" "b", 0, "b"},
-      {"\xFE\x61" "x\xA9\x58" "Y", 1, "x"},
-      {"\xFE\x61" "x\xA9\x58" "Y", 2, "Y"},
+      {"\xA1\x41"
+       "b",
+       0, "b"},
+      {"\xFE\x61"
+       "x\xA9\x58"
+       "Y",
+       1, "x"},
+      {"\xFE\x61"
+       "x\xA9\x58"
+       "Y",
+       2, "Y"},
       {"abc", 3, ""},
       {"abc", -1, ""},
   };
@@ -54,7 +62,9 @@ class AnswerIntake : public DrillFixture {
 TEST_F(AnswerIntake, EnterHandsTheLettersToANewJudge) {
   clock_.set_time(34, 56);
   rng_seed(1);
-  ui_.answer = "g a-s\xD6\xD0" "e s\r\n";  // g a-s中e s
+  ui_.answer =
+      "g a-s\xD6\xD0"
+      "e s\r\n";  // g a-s中e s
   answer_key_down(13, 0);
   EXPECT_EQ(ui_.answer_text(), "");  // emptied at once
   ASSERT_TRUE(wait_threads_idle(5000));

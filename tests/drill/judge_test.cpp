@@ -17,8 +17,10 @@ using testing::DrillFixture;
 using testing::eventually;
 using testing::read_file;
 
-const Text kStillOwed1 = "\xBB\xB9\xB2\xEE" "1\xB4\xCE\xA3\xA9\r\n";  // 还差1次）
-const Text kQuestion = "\xA3\xBF\r\n";                              // ？
+const Text kStillOwed1 =
+    "\xBB\xB9\xB2\xEE"
+    "1\xB4\xCE\xA3\xA9\r\n";            // 还差1次）
+const Text kQuestion = "\xA3\xBF\r\n";  // ？
 
 // 流批，猜了N就猜出来了。再来N次加深一下记忆罢
 Text success(const char* n) {

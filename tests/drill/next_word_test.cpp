@@ -34,8 +34,8 @@ std::string vocab_text(int32_t draws, const std::vector<Rec>& recs) {
   for (std::size_t i = 0; i < recs.size(); ++i) {
     if (i) t += ",";
     t += "{\"Name\":\"w" + int_text(static_cast<int64_t>(i)) + "\",\"Meaning\":\"m" +
-         int_text(static_cast<int64_t>(i)) + "\",\"Occurrences\":" + recs[i].o +
-         ",\"Number_of_guesses\":" + recs[i].g + ",\"last_time\":" + recs[i].l + "}";
+         int_text(static_cast<int64_t>(i)) + "\",\"Occurrences\":" + recs[i].o + ",\"Number_of_guesses\":" + recs[i].g +
+         ",\"last_time\":" + recs[i].l + "}";
   }
   return t + "]}";
 }
@@ -70,7 +70,7 @@ TEST_F(NextWord, AFreshListIsDrawnInListOrder) {
   EXPECT_EQ(ui_.result_text(), "");
   EXPECT_EQ(g_current_index, 0);
   EXPECT_EQ(g_current_word.get(), "decline");
-  EXPECT_EQ(g_current_meaning.get(), "\xCB\xA5\xCD\xCB");          // 衰退
+  EXPECT_EQ(g_current_meaning.get(), "\xCB\xA5\xCD\xCB");       // 衰退
   EXPECT_EQ(ui_.label(), "\xCB\xA5\xCD\xCB" + kLetters + "7");  // 衰退\r\n字母数：7
   EXPECT_EQ(total(), 1);
   EXPECT_EQ(counter("Occurrences", 0), 1);
@@ -155,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScoreCase{"negative_b_scores_below_zero", {{"-2", "7", "4"}, {"1", "1", "6"}}, 0, 1},
         // o = 1.5 reads as 1: a = 1, b = 3, s = 6 beats s = 4 (it would be 2 with a = 2)
         ScoreCase{"fractional_counters_truncate", {{"1", "1", "6"}, {"1.5", "3", "8"}}, 0, 1},
-        ScoreCase{"huge_score_saturates", {{"1", "1", "9"}, {"2", "7", "-2000000000"}, {"2", "7", "-2100000000"}},
-                  0, 1}),
+        ScoreCase{
+            "huge_score_saturates", {{"1", "1", "9"}, {"2", "7", "-2000000000"}, {"2", "7", "-2100000000"}}, 0, 1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The draw over the store's bulk read picks what three field reads per word
@@ -179,7 +179,8 @@ TEST_F(NextWord, PicksWhatTheFieldByFieldDrawPicks) {
     ASSERT_EQ(g_current_index, expected) << "draw " << draw;
     // The judge adds the attempts of the found word; now and then a word is added.
     const int32_t i = g_current_index;
-    vocab_access({.key = "Number_of_guesses", .index = i,
+    vocab_access({.key = "Number_of_guesses",
+                  .index = i,
                   .value = int_text(counter("Number_of_guesses", i) + static_cast<int32_t>(rng() % 6)),
                   .as_json = true});
     if (rng() % 25 == 0) vocab_access({.add_word = true});
@@ -202,9 +203,15 @@ TEST_F(NextWord, ConcurrentDrawsLoseNoCount) {
       for (int k = 0; k < kCalls; ++k) {
         const int32_t i = (k * 7 + t) % 34;
         switch (k % 5) {
-          case 0: vocab_access({.key = "Name", .index = i}); break;
-          case 1: vocab_access({.total = 1}); break;
-          case 2: vocab_access({.count_words = true}); break;
+          case 0:
+            vocab_access({.key = "Name", .index = i});
+            break;
+          case 1:
+            vocab_access({.total = 1});
+            break;
+          case 2:
+            vocab_access({.count_words = true});
+            break;
           case 3:  // a word finished now and then
             vocab_access(k % 100 == 3 ? VocabArgs{.save_file = true} : VocabArgs{.key = "Meaning", .index = i});
             break;

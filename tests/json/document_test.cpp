@@ -39,68 +39,103 @@ std::string counted(int32_t count, const std::vector<Text>& pieces) { return n(c
 TEST(JsonDocumentRead, DocumentA) {
   std::vector<Text> out;
   run_cases(kDocA, {
-    {"count of an array", [](auto& d) { return n(d.count("c")); }, n(3)},
-    {"count of an object", [](auto& d) { return n(d.count("a")); }, n(0)},
-    {"count of a missing member", [](auto& d) { return n(d.count("zz")); }, n(0)},
-    {"count through null", [](auto& d) { return n(d.count("a.b.c")); }, n(0)},
-    {"array as plain text", [](auto& d) { return d.get_text("c"); }, "1,x,true"},
-    {"array as JSON", [](auto& d) { return d.get_text("c", true); }, R"([1,"x",true])"},
-    {"string item", [](auto& d) { return d.get_text("c[1]"); }, "x"},
-    {"string item as JSON", [](auto& d) { return d.get_text("c[1]", true); }, R"("x")"},
-    {"null as plain text fails", [](auto& d) { return d.get_text("a.b"); }, ""},
-    {"null as JSON", [](auto& d) { return d.get_text("a.b", true); }, "null"},
-    {"missing as JSON fails", [](auto& d) { return d.get_text("zz", true); }, ""},
-    {"object as plain text", [](auto& d) { return d.get_text("a"); }, "[object Object]"},
-    {"root as JSON", [](auto& d) { return d.get_json(""); }, kDocA},
-    {"root by its name", [](auto& d) { return d.get_json("da"); }, kDocA},
-    {"number as plain text", [](auto& d) { return d.get_text("c[0]"); }, "1"},
-    {"boolean as plain text", [](auto& d) { return d.get_text("c[2]"); }, "true"},
-    {"quoted member name", [](auto& d) { return d.get_json("[\"c\"][1]"); }, R"("x")"},
-    {"single-quoted member name", [](auto& d) { return d.get_json("['a']"); }, R"({"b":null})"},
-    {"index-named member of an array", [](auto& d) { return d.get_json("c['1']"); }, R"("x")"},
-    {"negative index reads nothing", [](auto& d) { return d.get_json("c[-1]"); }, ""},
-    {"index past the end", [](auto& d) { return d.get_json("c[3]"); }, ""},
-    {"step into a string", [](auto& d) { return d.get_json("c[1].x"); }, ""},
-    {"path with a space is no path", [](auto& d) { return d.get_json("c [1]"); }, ""},
-    {"exists a", [](auto& d) { return b(d.exists("a")); }, "true"},
-    {"exists a.b (null)", [](auto& d) { return b(d.exists("a.b")); }, "false"},
-    {"exists a.b.c", [](auto& d) { return b(d.exists("a.b.c")); }, "false"},
-    {"exists zz", [](auto& d) { return b(d.exists("zz")); }, "false"},
-    {"item text 0 plain (a number)", [](auto& d) { return d.get_item_text(0, "c"); }, ""},
-    {"item text 0 as JSON", [](auto& d) { return d.get_item_text(0, "c", true); }, "1"},
-    {"item text 1", [](auto& d) { return d.get_item_text(1, "c"); }, "x"},
-    {"item text past the end", [](auto& d) { return d.get_item_text(9, "c", true); }, ""},
-    {"number of a number", [](auto& d) { return n(d.get_number("c[0]")); }, n(1)},
-    {"number of true", [](auto& d) { return n(d.get_number("c[2]")); }, n(-1)},
-    {"number of a non-numeric text", [](auto& d) { return n(d.get_number("c[1]")); }, n(0)},
-    {"number of an object", [](auto& d) { return n(d.get_number("a")); }, n(0)},
-    {"member names of the root", [&](auto& d) { int32_t k = d.member_names(out, ""); return counted(k, out); }, n(2) + "a|c"},
-    {"member names of an array", [&](auto& d) { int32_t k = d.member_names(out, "c"); return counted(k, out); }, n(0)},
-    {"leaves, flat", [&](auto& d) { int32_t k = d.leaf_values(out, ""); return counted(k, out); }, n(0)},
-    {"leaves, recursive", [&](auto& d) { int32_t k = d.leaf_values(out, "", true); return counted(k, out); }, n(3) + "1|x|true"},
-    {"leaves of an array", [&](auto& d) { int32_t k = d.leaf_values(out, "c"); return counted(k, out); }, n(3) + "1|x|true"},
-    {"leaves through a missing member", [&](auto& d) { int32_t k = d.leaf_values(out, "q.r"); return counted(k, out); }, n(0)},
-    // The built-in length of arrays and strings.
-    {"length of an array", [](auto& d) { return d.get_text("c.length"); }, "3"},
-    {"length as JSON", [](auto& d) { return d.get_text("c['length']", true); }, "3"},
-    {"length of a string", [](auto& d) { return d.get_text("c[1].length"); }, "1"},
-    {"length as a number", [](auto& d) { return n(d.get_number("c.length")); }, n(3)},
-    {"length exists", [](auto& d) { return b(d.exists("c.length")); }, "true"},
-    {"length resolves", [](auto& d) { Text p = "c.length"; return b(d.resolve_path(p)) + p; }, "trueda.c.length"},
-    {"a length is no array", [](auto& d) { return n(d.count("c.length")); }, n(0)},
-    {"an object has no length", [](auto& d) { return d.get_text("a.length", true); }, ""},
-    {"a number has no length", [](auto& d) { return d.get_text("c[0].length", true); }, ""},
-    {"length's document", [](auto& d) { return d.get_document("c.length").to_text(); }, "3"},
-  });
+                       {"count of an array", [](auto& d) { return n(d.count("c")); }, n(3)},
+                       {"count of an object", [](auto& d) { return n(d.count("a")); }, n(0)},
+                       {"count of a missing member", [](auto& d) { return n(d.count("zz")); }, n(0)},
+                       {"count through null", [](auto& d) { return n(d.count("a.b.c")); }, n(0)},
+                       {"array as plain text", [](auto& d) { return d.get_text("c"); }, "1,x,true"},
+                       {"array as JSON", [](auto& d) { return d.get_text("c", true); }, R"([1,"x",true])"},
+                       {"string item", [](auto& d) { return d.get_text("c[1]"); }, "x"},
+                       {"string item as JSON", [](auto& d) { return d.get_text("c[1]", true); }, R"("x")"},
+                       {"null as plain text fails", [](auto& d) { return d.get_text("a.b"); }, ""},
+                       {"null as JSON", [](auto& d) { return d.get_text("a.b", true); }, "null"},
+                       {"missing as JSON fails", [](auto& d) { return d.get_text("zz", true); }, ""},
+                       {"object as plain text", [](auto& d) { return d.get_text("a"); }, "[object Object]"},
+                       {"root as JSON", [](auto& d) { return d.get_json(""); }, kDocA},
+                       {"root by its name", [](auto& d) { return d.get_json("da"); }, kDocA},
+                       {"number as plain text", [](auto& d) { return d.get_text("c[0]"); }, "1"},
+                       {"boolean as plain text", [](auto& d) { return d.get_text("c[2]"); }, "true"},
+                       {"quoted member name", [](auto& d) { return d.get_json("[\"c\"][1]"); }, R"("x")"},
+                       {"single-quoted member name", [](auto& d) { return d.get_json("['a']"); }, R"({"b":null})"},
+                       {"index-named member of an array", [](auto& d) { return d.get_json("c['1']"); }, R"("x")"},
+                       {"negative index reads nothing", [](auto& d) { return d.get_json("c[-1]"); }, ""},
+                       {"index past the end", [](auto& d) { return d.get_json("c[3]"); }, ""},
+                       {"step into a string", [](auto& d) { return d.get_json("c[1].x"); }, ""},
+                       {"path with a space is no path", [](auto& d) { return d.get_json("c [1]"); }, ""},
+                       {"exists a", [](auto& d) { return b(d.exists("a")); }, "true"},
+                       {"exists a.b (null)", [](auto& d) { return b(d.exists("a.b")); }, "false"},
+                       {"exists a.b.c", [](auto& d) { return b(d.exists("a.b.c")); }, "false"},
+                       {"exists zz", [](auto& d) { return b(d.exists("zz")); }, "false"},
+                       {"item text 0 plain (a number)", [](auto& d) { return d.get_item_text(0, "c"); }, ""},
+                       {"item text 0 as JSON", [](auto& d) { return d.get_item_text(0, "c", true); }, "1"},
+                       {"item text 1", [](auto& d) { return d.get_item_text(1, "c"); }, "x"},
+                       {"item text past the end", [](auto& d) { return d.get_item_text(9, "c", true); }, ""},
+                       {"number of a number", [](auto& d) { return n(d.get_number("c[0]")); }, n(1)},
+                       {"number of true", [](auto& d) { return n(d.get_number("c[2]")); }, n(-1)},
+                       {"number of a non-numeric text", [](auto& d) { return n(d.get_number("c[1]")); }, n(0)},
+                       {"number of an object", [](auto& d) { return n(d.get_number("a")); }, n(0)},
+                       {"member names of the root",
+                        [&](auto& d) {
+                          int32_t k = d.member_names(out, "");
+                          return counted(k, out);
+                        },
+                        n(2) + "a|c"},
+                       {"member names of an array",
+                        [&](auto& d) {
+                          int32_t k = d.member_names(out, "c");
+                          return counted(k, out);
+                        },
+                        n(0)},
+                       {"leaves, flat",
+                        [&](auto& d) {
+                          int32_t k = d.leaf_values(out, "");
+                          return counted(k, out);
+                        },
+                        n(0)},
+                       {"leaves, recursive",
+                        [&](auto& d) {
+                          int32_t k = d.leaf_values(out, "", true);
+                          return counted(k, out);
+                        },
+                        n(3) + "1|x|true"},
+                       {"leaves of an array",
+                        [&](auto& d) {
+                          int32_t k = d.leaf_values(out, "c");
+                          return counted(k, out);
+                        },
+                        n(3) + "1|x|true"},
+                       {"leaves through a missing member",
+                        [&](auto& d) {
+                          int32_t k = d.leaf_values(out, "q.r");
+                          return counted(k, out);
+                        },
+                        n(0)},
+                       // The built-in length of arrays and strings.
+                       {"length of an array", [](auto& d) { return d.get_text("c.length"); }, "3"},
+                       {"length as JSON", [](auto& d) { return d.get_text("c['length']", true); }, "3"},
+                       {"length of a string", [](auto& d) { return d.get_text("c[1].length"); }, "1"},
+                       {"length as a number", [](auto& d) { return n(d.get_number("c.length")); }, n(3)},
+                       {"length exists", [](auto& d) { return b(d.exists("c.length")); }, "true"},
+                       {"length resolves",
+                        [](auto& d) {
+                          Text p = "c.length";
+                          return b(d.resolve_path(p)) + p;
+                        },
+                        "trueda.c.length"},
+                       {"a length is no array", [](auto& d) { return n(d.count("c.length")); }, n(0)},
+                       {"an object has no length", [](auto& d) { return d.get_text("a.length", true); }, ""},
+                       {"a number has no length", [](auto& d) { return d.get_text("c[0].length", true); }, ""},
+                       {"length's document", [](auto& d) { return d.get_document("c.length").to_text(); }, "3"},
+                   });
 }
 
 TEST(JsonDocumentRead, TypeCodes) {
   JsonDocument doc;
   ASSERT_TRUE(doc.load(kDocA));
   const std::pair<const char*, int32_t> cases[] = {
-      {"a", 4}, {"a.b", 0}, {"a.b.c", -1}, {"zz", 0}, {"c", 5}, {"c[0]", 2},
-      {"c[1]", 6}, {"c[2]", 1}, {"", 4}, {"c..x", -1}, {"[", -1},
-      {"c.length", 2}, {"c[1].length", 2}, {"c.length.x", 0}, {"a.length", 0},
+      {"a", 4},    {"a.b", 0},      {"a.b.c", -1},      {"zz", 0},         {"c", 5},
+      {"c[0]", 2}, {"c[1]", 6},     {"c[2]", 1},        {"", 4},           {"c..x", -1},
+      {"[", -1},   {"c.length", 2}, {"c[1].length", 2}, {"c.length.x", 0}, {"a.length", 0},
   };
   for (auto& [path, code] : cases) EXPECT_EQ(doc.type_of(path), code) << path;
 }
@@ -133,7 +168,7 @@ TEST(JsonDocumentRead, ResolvePathRootsPaths) {
   ASSERT_TRUE(plain.load(R"({"date":1})"));
   EXPECT_FALSE(plain.set_value("da.new", "1", true));  // da.da.new: there is no da.da
   EXPECT_TRUE(plain.set_value("new", "1", true));
-  EXPECT_TRUE(plain.set_value("da.new", "2", true));    // now da.new exists
+  EXPECT_TRUE(plain.set_value("da.new", "2", true));  // now da.new exists
   EXPECT_EQ(plain.to_text(), R"({"date":1,"new":2})");
 }
 
@@ -144,135 +179,142 @@ TEST(JsonDocumentWrite, DocumentA) {
       return (r == result ? std::string() : "unexpected result ") + d.to_text();
     };
   };
-  run_cases(kDocA, {
-    {"plain text with quotes added at the end",
-     after([](auto& d) { return d.set_value("d", "it's \"q\""); }),
-     R"({"a":{"b":null},"c":[1,"x",true],"d":"it's \"q\""})"},
-    {"object merged into an object",
-     after([](auto& d) { return d.set_value("a", R"({"e":1})", true); }),
-     R"({"a":{"b":null,"e":1},"c":[1,"x",true]})"},
-    {"array replaces an array", after([](auto& d) { return d.set_value("c", "[2]", true); }),
-     R"({"a":{"b":null},"c":[2]})"},
-    {"replacement keeps the member's place", after([](auto& d) { return d.set_value("a", "7", true); }),
-     R"({"a":7,"c":[1,"x",true]})"},
-    {"empty JSON value stands for {}", after([](auto& d) { return d.set_value("n", "", true); }),
-     R"({"a":{"b":null},"c":[1,"x",true],"n":{}})"},
-    {"JSON string value is evaluated once more", after([](auto& d) { return d.set_value("n", "\"5\"", true); }),
-     R"({"a":{"b":null},"c":[1,"x",true],"n":5})"},
-    {"missing parent fails", after([](auto& d) { return d.set_value("x.y", "1"); }, false), kDocA},
-    {"null parent fails", after([](auto& d) { return d.set_value("a.b.c", "1"); }, false), kDocA},
-    {"invalid JSON fails", after([](auto& d) { return d.set_value("c", "[1,", true); }, false), kDocA},
-    {"item of an array set by path", after([](auto& d) { return d.set_value("c[1]", "y"); }),
-     R"({"a":{"b":null},"c":[1,"y",true]})"},
-    {"a whole root", after([](auto& d) { return d.set_value("", "[1]", true); }), "[1]"},
-    {"append", after([](auto& d) { return d.append("4", "c", true); }),
-     R"({"a":{"b":null},"c":[1,"x",true,4]})"},
-    {"append at the front", after([](auto& d) { return d.append("4", "c", true, true); }),
-     R"({"a":{"b":null},"c":[4,1,"x",true]})"},
-    {"append to an object replaces it", after([](auto& d) { return d.append("4", "a", true); }),
-     R"({"a":[4],"c":[1,"x",true]})"},
-    {"append to a missing member", after([](auto& d) { return d.append("{\"k\":1}", "m", true); }),
-     R"({"a":{"b":null},"c":[1,"x",true],"m":[{"k":1}]})"},
-    {"append of nothing still makes the array", after([](auto& d) { return d.append("", "m", true); }),
-     R"({"a":{"b":null},"c":[1,"x",true],"m":[]})"},
-    {"append through null fails", after([](auto& d) { return d.append("1", "a.b.c", true); }, false), kDocA},
-    {"set_item past the end leaves holes", after([](auto& d) { return d.set_item(5, "c", "5", true); }),
-     R"({"a":{"b":null},"c":[1,"x",true,null,null,5]})"},
-    {"set_item in place", after([](auto& d) { return d.set_item(0, "c", "{}", true); }),
-     R"({"a":{"b":null},"c":[{},"x",true]})"},
-    {"set_item on an object sets the member named by the index",
-     after([](auto& d) { return d.set_item(2, "a", "2", true); }),
-     R"({"a":{"b":null,"2":2},"c":[1,"x",true]})"},
-    {"set_item on a missing array fails", after([](auto& d) { return d.set_item(0, "q", "1", true); }, false), kDocA},
-    {"set_item with an empty JSON value fails", after([](auto& d) { return d.set_item(0, "c", "", true); }, false),
-     kDocA},
-    {"remove_item", after([](auto& d) { return d.remove_item(0, "c"); }), R"({"a":{"b":null},"c":["x",true]})"},
-    {"remove_item from the end", after([](auto& d) { return d.remove_item(-1, "c"); }),
-     R"({"a":{"b":null},"c":[1,"x"]})"},
-    {"remove_item far before the start takes the first", after([](auto& d) { return d.remove_item(-9, "c"); }),
-     R"({"a":{"b":null},"c":["x",true]})"},
-    {"remove_item past the end", after([](auto& d) { return d.remove_item(3, "c"); }), kDocA},
-    {"remove_item on an object fails", after([](auto& d) { return d.remove_item(0, "a"); }, false), kDocA},
-    {"remove an item leaves a hole", after([](auto& d) { return d.remove("c[0]"); }),
-     R"({"a":{"b":null},"c":[null,"x",true]})"},
-    {"remove a member", after([](auto& d) { return d.remove("a"); }), R"({"c":[1,"x",true]})"},
-    {"remove a missing member", after([](auto& d) { return d.remove("zz"); }), kDocA},
-    {"remove the root", after([](auto& d) { return d.remove(""); }, false), kDocA},
-    {"set_parsed of nothing hides the member", after([](auto& d) { return d.set_parsed("a", ""); }),
-     R"({"c":[1,"x",true]})"},
-    {"set_parsed of nothing in an array", after([](auto& d) { return d.set_parsed("c[2]", ""); }),
-     R"({"a":{"b":null},"c":[1,"x",null]})"},
-    {"set_parsed does not merge", after([](auto& d) { return d.set_parsed("a", R"({"e":1})"); }),
-     R"({"a":{"e":1},"c":[1,"x",true]})"},
-    {"set_number", after([](auto& d) { return d.set_number("a.b", 1.5); }),
-     R"({"a":{"b":1.5},"c":[1,"x",true]})"},
-    {"set_number keeps 13 digits", after([](auto& d) { return d.set_number("n", 3.14159265358979); }),
-     R"({"a":{"b":null},"c":[1,"x",true],"n":3.14159265359})"},
-    {"set_number of a large number", after([](auto& d) { return d.set_number("n", 1e15); }),
-     R"({"a":{"b":null},"c":[1,"x",true],"n":1000000000000000})"},
-    {"set_number of infinity fails", after([](auto& d) { return d.set_number("n", 1.0 / 0.0); }, false), kDocA},
-    {"clear", after([](auto& d) { return d.clear(); }), "{}"},
-    // A line comment at the end of a text that the statement passes in
-    // parentheses hides the closing one; a line break ends it.
-    {"set_parsed with a final line comment", after([](auto& d) { return d.set_parsed("a", "1 // x"); }, false), kDocA},
-    {"set_parsed with a line comment and a line break", after([](auto& d) { return d.set_parsed("a", "1 // x\n"); }),
-     R"({"a":1,"c":[1,"x",true]})"},
-    {"set_value replacing, final line comment", after([](auto& d) { return d.set_value("c", "[2] // x", true); }, false),
-     kDocA},
-    {"set_value merging, final line comment",
-     after([](auto& d) { return d.set_value("a", R"({"e":1} // x)", true); }, false), kDocA},
-    {"set_value merging, comment inside", after([](auto& d) { return d.set_value("a", R"({/*x*/"e":1})", true); }),
-     R"({"a":{"b":null,"e":1},"c":[1,"x",true]})"},
-    {"set_value merging only a comment", after([](auto& d) { return d.set_value("a", " /*x*/ ", true); }), kDocA},
-    {"append with a final line comment", after([](auto& d) { return d.append("4 // x", "c", true); }, false), kDocA},
-    {"append with a line comment and a line break", after([](auto& d) { return d.append("4 // x\n", "c", true); }),
-     R"({"a":{"b":null},"c":[1,"x",true,4]})"},
-    {"append of only a comment adds no item", after([](auto& d) { return d.append("/*x*/", "m", true); }),
-     R"({"a":{"b":null},"c":[1,"x",true],"m":[]})"},
-    {"set_item's right side may end in a line comment", after([](auto& d) { return d.set_item(0, "c", "4 // x", true); }),
-     R"({"a":{"b":null},"c":[4,"x",true]})"},
-    {"set_parsed of undefined hides the member", after([](auto& d) { return d.set_parsed("a", "undefined"); }),
-     R"({"c":[1,"x",true]})"},
-    {"set_item of NaN", after([](auto& d) { return d.set_item(0, "c", "NaN", true); }),
-     R"({"a":{"b":null},"c":[null,"x",true]})"},
-    // Properties the document does not keep: the statement succeeds, nothing
-    // shows.
-    {"property of an array", after([](auto& d) { return d.set_value("c.x", "v"); }), kDocA},
-    {"property of a string", after([](auto& d) { return d.set_value("c[1].x", "v"); }), kDocA},
-    {"property of a number, as JSON", after([](auto& d) { return d.set_value("c[0].x", "5", true); }), kDocA},
-    {"property of a boolean, by set_parsed", after([](auto& d) { return d.set_parsed("c[2].x", "[1]"); }), kDocA},
-    {"set_number on a property of an array", after([](auto& d) { return d.set_number("c.x", 1); }), kDocA},
-    {"set_item on a string", after([](auto& d) { return d.set_item(0, "c[1]", "1", true); }), kDocA},
-    {"set_item on a number, plain text", after([](auto& d) { return d.set_item(3, "c[0]", "v"); }), kDocA},
-    {"set_item at a negative index", after([](auto& d) { return d.set_item(-1, "c", "\"v\"", true); }), kDocA},
-    {"set_item on a string, invalid JSON", after([](auto& d) { return d.set_item(0, "c[1]", "[1,", true); }, false),
-     kDocA},
-    {"append to a property of an array", after([](auto& d) { return d.append("4", "c.x", true); }), kDocA},
-    {"append to a property of a string", after([](auto& d) { return d.append("4", "c[1].x", true); }, false), kDocA},
-    // An array's length written.
-    {"length shortened", after([](auto& d) { return d.set_value("c.length", "1", true); }),
-     R"({"a":{"b":null},"c":[1]})"},
-    {"length grown with holes", after([](auto& d) { return d.set_number("c.length", 5); }),
-     R"({"a":{"b":null},"c":[1,"x",true,null,null]})"},
-    {"length from a decimal text", after([](auto& d) { return d.set_value("c.length", " 2 "); }),
-     R"({"a":{"b":null},"c":[1,"x"]})"},
-    {"length from a text that is no number", after([](auto& d) { return d.set_value("c.length", "x"); }, false), kDocA},
-    {"negative length", after([](auto& d) { return d.set_value("c.length", "-1", true); }, false), kDocA},
-    {"fractional length", after([](auto& d) { return d.set_number("c.length", 1.5); }, false), kDocA},
-    {"a string's length keeps nothing", after([](auto& d) { return d.set_value("c[1].length", "5", true); }), kDocA},
-    {"set_item on a length keeps nothing", after([](auto& d) { return d.set_item(0, "c.length", "1", true); }), kDocA},
-    {"a length cannot be removed", after([](auto& d) { return d.remove("c.length"); }, false), kDocA},
-    {"nor a string's", after([](auto& d) { return d.remove("c[1].length"); }, false), kDocA},
-    {"remove_item on a length", after([](auto& d) { return d.remove_item(0, "c.length"); }, false), kDocA},
-    // Paths outside the path syntax fail and change nothing.
-    {"empty step", after([](auto& d) { return d.set_value("c..x", "1"); }, false), kDocA},
-    {"index with a leading zero", after([](auto& d) { return d.append("4", "c[01]", true); }, false), kDocA},
-    {"space in the brackets", after([](auto& d) { return d.remove("c[ 0]"); }, false), kDocA},
-    {"unclosed bracket", after([](auto& d) { return d.set_item(0, "c[1", "1", true); }, false), kDocA},
-    {"full-width comma in a name", after([](auto& d) { return d.set_parsed(G("a，b"), "1"); }, false), kDocA},
-    {"full-width parentheses as a name", after([](auto& d) { return d.set_number(G("（x）"), 1); }, false), kDocA},
-    {"remove_item through a bad path", after([](auto& d) { return d.remove_item(0, "c]"); }, false), kDocA},
-  });
+  run_cases(
+      kDocA,
+      {
+          {"plain text with quotes added at the end", after([](auto& d) { return d.set_value("d", "it's \"q\""); }),
+           R"({"a":{"b":null},"c":[1,"x",true],"d":"it's \"q\""})"},
+          {"object merged into an object", after([](auto& d) { return d.set_value("a", R"({"e":1})", true); }),
+           R"({"a":{"b":null,"e":1},"c":[1,"x",true]})"},
+          {"array replaces an array", after([](auto& d) { return d.set_value("c", "[2]", true); }),
+           R"({"a":{"b":null},"c":[2]})"},
+          {"replacement keeps the member's place", after([](auto& d) { return d.set_value("a", "7", true); }),
+           R"({"a":7,"c":[1,"x",true]})"},
+          {"empty JSON value stands for {}", after([](auto& d) { return d.set_value("n", "", true); }),
+           R"({"a":{"b":null},"c":[1,"x",true],"n":{}})"},
+          {"JSON string value is evaluated once more", after([](auto& d) { return d.set_value("n", "\"5\"", true); }),
+           R"({"a":{"b":null},"c":[1,"x",true],"n":5})"},
+          {"missing parent fails", after([](auto& d) { return d.set_value("x.y", "1"); }, false), kDocA},
+          {"null parent fails", after([](auto& d) { return d.set_value("a.b.c", "1"); }, false), kDocA},
+          {"invalid JSON fails", after([](auto& d) { return d.set_value("c", "[1,", true); }, false), kDocA},
+          {"item of an array set by path", after([](auto& d) { return d.set_value("c[1]", "y"); }),
+           R"({"a":{"b":null},"c":[1,"y",true]})"},
+          {"a whole root", after([](auto& d) { return d.set_value("", "[1]", true); }), "[1]"},
+          {"append", after([](auto& d) { return d.append("4", "c", true); }), R"({"a":{"b":null},"c":[1,"x",true,4]})"},
+          {"append at the front", after([](auto& d) { return d.append("4", "c", true, true); }),
+           R"({"a":{"b":null},"c":[4,1,"x",true]})"},
+          {"append to an object replaces it", after([](auto& d) { return d.append("4", "a", true); }),
+           R"({"a":[4],"c":[1,"x",true]})"},
+          {"append to a missing member", after([](auto& d) { return d.append("{\"k\":1}", "m", true); }),
+           R"({"a":{"b":null},"c":[1,"x",true],"m":[{"k":1}]})"},
+          {"append of nothing still makes the array", after([](auto& d) { return d.append("", "m", true); }),
+           R"({"a":{"b":null},"c":[1,"x",true],"m":[]})"},
+          {"append through null fails", after([](auto& d) { return d.append("1", "a.b.c", true); }, false), kDocA},
+          {"set_item past the end leaves holes", after([](auto& d) { return d.set_item(5, "c", "5", true); }),
+           R"({"a":{"b":null},"c":[1,"x",true,null,null,5]})"},
+          {"set_item in place", after([](auto& d) { return d.set_item(0, "c", "{}", true); }),
+           R"({"a":{"b":null},"c":[{},"x",true]})"},
+          {"set_item on an object sets the member named by the index",
+           after([](auto& d) { return d.set_item(2, "a", "2", true); }), R"({"a":{"b":null,"2":2},"c":[1,"x",true]})"},
+          {"set_item on a missing array fails", after([](auto& d) { return d.set_item(0, "q", "1", true); }, false),
+           kDocA},
+          {"set_item with an empty JSON value fails",
+           after([](auto& d) { return d.set_item(0, "c", "", true); }, false), kDocA},
+          {"remove_item", after([](auto& d) { return d.remove_item(0, "c"); }), R"({"a":{"b":null},"c":["x",true]})"},
+          {"remove_item from the end", after([](auto& d) { return d.remove_item(-1, "c"); }),
+           R"({"a":{"b":null},"c":[1,"x"]})"},
+          {"remove_item far before the start takes the first", after([](auto& d) { return d.remove_item(-9, "c"); }),
+           R"({"a":{"b":null},"c":["x",true]})"},
+          {"remove_item past the end", after([](auto& d) { return d.remove_item(3, "c"); }), kDocA},
+          {"remove_item on an object fails", after([](auto& d) { return d.remove_item(0, "a"); }, false), kDocA},
+          {"remove an item leaves a hole", after([](auto& d) { return d.remove("c[0]"); }),
+           R"({"a":{"b":null},"c":[null,"x",true]})"},
+          {"remove a member", after([](auto& d) { return d.remove("a"); }), R"({"c":[1,"x",true]})"},
+          {"remove a missing member", after([](auto& d) { return d.remove("zz"); }), kDocA},
+          {"remove the root", after([](auto& d) { return d.remove(""); }, false), kDocA},
+          {"set_parsed of nothing hides the member", after([](auto& d) { return d.set_parsed("a", ""); }),
+           R"({"c":[1,"x",true]})"},
+          {"set_parsed of nothing in an array", after([](auto& d) { return d.set_parsed("c[2]", ""); }),
+           R"({"a":{"b":null},"c":[1,"x",null]})"},
+          {"set_parsed does not merge", after([](auto& d) { return d.set_parsed("a", R"({"e":1})"); }),
+           R"({"a":{"e":1},"c":[1,"x",true]})"},
+          {"set_number", after([](auto& d) { return d.set_number("a.b", 1.5); }),
+           R"({"a":{"b":1.5},"c":[1,"x",true]})"},
+          {"set_number keeps 13 digits", after([](auto& d) { return d.set_number("n", 3.14159265358979); }),
+           R"({"a":{"b":null},"c":[1,"x",true],"n":3.14159265359})"},
+          {"set_number of a large number", after([](auto& d) { return d.set_number("n", 1e15); }),
+           R"({"a":{"b":null},"c":[1,"x",true],"n":1000000000000000})"},
+          {"set_number of infinity fails", after([](auto& d) { return d.set_number("n", 1.0 / 0.0); }, false), kDocA},
+          {"clear", after([](auto& d) { return d.clear(); }), "{}"},
+          // A line comment at the end of a text that the statement passes in
+          // parentheses hides the closing one; a line break ends it.
+          {"set_parsed with a final line comment", after([](auto& d) { return d.set_parsed("a", "1 // x"); }, false),
+           kDocA},
+          {"set_parsed with a line comment and a line break",
+           after([](auto& d) { return d.set_parsed("a", "1 // x\n"); }), R"({"a":1,"c":[1,"x",true]})"},
+          {"set_value replacing, final line comment",
+           after([](auto& d) { return d.set_value("c", "[2] // x", true); }, false), kDocA},
+          {"set_value merging, final line comment",
+           after([](auto& d) { return d.set_value("a", R"({"e":1} // x)", true); }, false), kDocA},
+          {"set_value merging, comment inside",
+           after([](auto& d) { return d.set_value("a", R"({/*x*/"e":1})", true); }),
+           R"({"a":{"b":null,"e":1},"c":[1,"x",true]})"},
+          {"set_value merging only a comment", after([](auto& d) { return d.set_value("a", " /*x*/ ", true); }), kDocA},
+          {"append with a final line comment", after([](auto& d) { return d.append("4 // x", "c", true); }, false),
+           kDocA},
+          {"append with a line comment and a line break",
+           after([](auto& d) { return d.append("4 // x\n", "c", true); }), R"({"a":{"b":null},"c":[1,"x",true,4]})"},
+          {"append of only a comment adds no item", after([](auto& d) { return d.append("/*x*/", "m", true); }),
+           R"({"a":{"b":null},"c":[1,"x",true],"m":[]})"},
+          {"set_item's right side may end in a line comment",
+           after([](auto& d) { return d.set_item(0, "c", "4 // x", true); }), R"({"a":{"b":null},"c":[4,"x",true]})"},
+          {"set_parsed of undefined hides the member", after([](auto& d) { return d.set_parsed("a", "undefined"); }),
+           R"({"c":[1,"x",true]})"},
+          {"set_item of NaN", after([](auto& d) { return d.set_item(0, "c", "NaN", true); }),
+           R"({"a":{"b":null},"c":[null,"x",true]})"},
+          // Properties the document does not keep: the statement succeeds, nothing
+          // shows.
+          {"property of an array", after([](auto& d) { return d.set_value("c.x", "v"); }), kDocA},
+          {"property of a string", after([](auto& d) { return d.set_value("c[1].x", "v"); }), kDocA},
+          {"property of a number, as JSON", after([](auto& d) { return d.set_value("c[0].x", "5", true); }), kDocA},
+          {"property of a boolean, by set_parsed", after([](auto& d) { return d.set_parsed("c[2].x", "[1]"); }), kDocA},
+          {"set_number on a property of an array", after([](auto& d) { return d.set_number("c.x", 1); }), kDocA},
+          {"set_item on a string", after([](auto& d) { return d.set_item(0, "c[1]", "1", true); }), kDocA},
+          {"set_item on a number, plain text", after([](auto& d) { return d.set_item(3, "c[0]", "v"); }), kDocA},
+          {"set_item at a negative index", after([](auto& d) { return d.set_item(-1, "c", "\"v\"", true); }), kDocA},
+          {"set_item on a string, invalid JSON",
+           after([](auto& d) { return d.set_item(0, "c[1]", "[1,", true); }, false), kDocA},
+          {"append to a property of an array", after([](auto& d) { return d.append("4", "c.x", true); }), kDocA},
+          {"append to a property of a string", after([](auto& d) { return d.append("4", "c[1].x", true); }, false),
+           kDocA},
+          // An array's length written.
+          {"length shortened", after([](auto& d) { return d.set_value("c.length", "1", true); }),
+           R"({"a":{"b":null},"c":[1]})"},
+          {"length grown with holes", after([](auto& d) { return d.set_number("c.length", 5); }),
+           R"({"a":{"b":null},"c":[1,"x",true,null,null]})"},
+          {"length from a decimal text", after([](auto& d) { return d.set_value("c.length", " 2 "); }),
+           R"({"a":{"b":null},"c":[1,"x"]})"},
+          {"length from a text that is no number", after([](auto& d) { return d.set_value("c.length", "x"); }, false),
+           kDocA},
+          {"negative length", after([](auto& d) { return d.set_value("c.length", "-1", true); }, false), kDocA},
+          {"fractional length", after([](auto& d) { return d.set_number("c.length", 1.5); }, false), kDocA},
+          {"a string's length keeps nothing", after([](auto& d) { return d.set_value("c[1].length", "5", true); }),
+           kDocA},
+          {"set_item on a length keeps nothing", after([](auto& d) { return d.set_item(0, "c.length", "1", true); }),
+           kDocA},
+          {"a length cannot be removed", after([](auto& d) { return d.remove("c.length"); }, false), kDocA},
+          {"nor a string's", after([](auto& d) { return d.remove("c[1].length"); }, false), kDocA},
+          {"remove_item on a length", after([](auto& d) { return d.remove_item(0, "c.length"); }, false), kDocA},
+          // Paths outside the path syntax fail and change nothing.
+          {"empty step", after([](auto& d) { return d.set_value("c..x", "1"); }, false), kDocA},
+          {"index with a leading zero", after([](auto& d) { return d.append("4", "c[01]", true); }, false), kDocA},
+          {"space in the brackets", after([](auto& d) { return d.remove("c[ 0]"); }, false), kDocA},
+          {"unclosed bracket", after([](auto& d) { return d.set_item(0, "c[1", "1", true); }, false), kDocA},
+          {"full-width comma in a name", after([](auto& d) { return d.set_parsed(G("a，b"), "1"); }, false), kDocA},
+          {"full-width parentheses as a name", after([](auto& d) { return d.set_number(G("（x）"), 1); }, false),
+           kDocA},
+          {"remove_item through a bad path", after([](auto& d) { return d.remove_item(0, "c]"); }, false), kDocA},
+      });
 }
 
 TEST(JsonDocumentWrite, NumberMemberFromDecimalText) {
@@ -286,8 +328,7 @@ TEST(JsonDocumentWrite, MergeRules) {
   JsonDocument doc;
   ASSERT_TRUE(doc.load(R"({"o":{"s":"t","n":5,"z":null,"arr":[0],"in":{"d":2},"keep":1}})"));
   ASSERT_TRUE(doc.set_value("o", R"({"in":{"c":1},"arr":[1,2],"n":6,"z":{"q":1},"s":false,"new":[]})", true));
-  EXPECT_EQ(doc.get_json("o"),
-            R"({"s":false,"n":6,"z":{"q":1},"arr":[0,1,2],"in":{"d":2,"c":1},"keep":1,"new":[]})");
+  EXPECT_EQ(doc.get_json("o"), R"({"s":false,"n":6,"z":{"q":1},"arr":[0,1,2],"in":{"d":2,"c":1},"keep":1,"new":[]})");
   // A value of another kind laid over an object replaces it.
   ASSERT_TRUE(doc.set_value("o", "[1]", true));
   EXPECT_EQ(doc.get_json("o"), "[1]");
@@ -297,8 +338,8 @@ TEST(JsonDocumentWrite, PlainTextIsStoredAsItIs) {
   // Whatever a plain text holds, it is stored as that string: set_value,
   // append and set_item alike, and every reader gives it back unchanged, the
   // JSON ones as a string that reads back as the text.
-  const Text texts[] = {"a\\b", "\\", "a\\\\nb\\", "it's", "\"q\"", "line\r\nbreak\ttab", "');da.x=1;('", "",
-                        G("词汇\\（列）")};
+  const Text texts[] = {"a\\b",         "\\", "a\\\\nb\\",      "it's", "\"q\"", "line\r\nbreak\ttab",
+                        "');da.x=1;('", "",   G("词汇\\（列）")};
   // The text that a JSON string denotes.
   auto denoted = [](const Text& json) {
     JsonDocument d;
@@ -376,8 +417,10 @@ TEST(JsonDocumentWrite, LargeObjectsAgreeWithAModel) {
       if (it != model.end()) model.erase(it);
     } else {
       ASSERT_TRUE(doc.set_value(key, std::to_string(step), true));
-      if (it != model.end()) it->second = step;
-      else model.emplace_back(key, step);
+      if (it != model.end())
+        it->second = step;
+      else
+        model.emplace_back(key, step);
     }
   }
   std::string expected = "{";
@@ -410,8 +453,8 @@ TEST(JsonDocumentRead, MemberNamesAndLeavesSplitAsJoinedText) {
 TEST(JsonDocumentRead, GetNumberConvertsText) {
   JsonDocument doc;
   ASSERT_TRUE(doc.load(R"({"a":" 42 ","b":"-1.5e2","c":"4x","d":"","e":false,"f":"+7","g":null})"));
-  const std::pair<const char*, double> cases[] = {
-      {"a", 42}, {"b", -150}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 7}, {"g", 0}, {"zz", 0}, {"zz.y", 0}};
+  const std::pair<const char*, double> cases[] = {{"a", 42}, {"b", -150}, {"c", 0},  {"d", 0},   {"e", 0},
+                                                  {"f", 7},  {"g", 0},    {"zz", 0}, {"zz.y", 0}};
   for (auto& [path, v] : cases) EXPECT_EQ(doc.get_number(path), v) << path;
 }
 
@@ -436,8 +479,8 @@ TEST(JsonDocumentRead, BareNamesAreIdentifiers) {
     EXPECT_EQ(doc.get_text(G(name)), G(name)) << name;
     EXPECT_EQ(doc.get_text(G((std::string("['") + name + "']").c_str())), G(name)) << name;
   }
-  const char* not_names[] = {"a，b", "（x）", "x。", "；", "：y", "！", "？", "《书》", "「a」", "、", "·",
-                             "１x", "＿x", "①", "×", "a b", "a\tb", "\xE3\x80\x80"};
+  const char* not_names[] = {"a，b", "（x）", "x。", "；",  "：y", "！", "？",  "《书》", "「a」",
+                             "、",   "·",     "１x", "＿x", "①",   "×",  "a b", "a\tb",   "\xE3\x80\x80"};
   for (const char* path : not_names) {
     Text p = G(path);
     ASSERT_TRUE(doc.set_parsed(G((std::string("['") + path + "']").c_str()), "1")) << path;
@@ -478,8 +521,8 @@ TEST(JsonDocumentLifecycle, GetDocumentCopiesThroughText) {
   EXPECT_EQ(doc.get_text("r.n"), "5");  // independent of the original
   EXPECT_EQ(doc.get_item_document(1, "r.list").to_text(), R"({"u":2})");
   EXPECT_EQ(doc.get_document("missing").to_text(), "");
-  EXPECT_EQ(doc.get_document("s").to_text(), "5");      // a string is evaluated once more
-  EXPECT_EQ(doc.get_document("t").to_text(), "null");   // ... and "abc" names nothing
+  EXPECT_EQ(doc.get_document("s").to_text(), "5");     // a string is evaluated once more
+  EXPECT_EQ(doc.get_document("t").to_text(), "null");  // ... and "abc" names nothing
   EXPECT_EQ(doc.get_item_document(9, "r.list").to_text(), "");
 }
 
@@ -490,7 +533,7 @@ TEST(JsonDocumentLifecycle, DepthIsBoundedForWrites) {
   std::string path = "a";
   for (int i = 0; i < 300; ++i) path += "[0]";
   EXPECT_EQ(doc.type_of(path), 5);
-  EXPECT_FALSE(doc.set_value(path, deep, true));   // 700 levels would be too deep
+  EXPECT_FALSE(doc.set_value(path, deep, true));  // 700 levels would be too deep
   EXPECT_FALSE(doc.append(deep, path, true));
   EXPECT_TRUE(doc.set_value(path, "[[1]]", true));
   EXPECT_FALSE(doc.set_item(100000000, "b", "1", true));

@@ -40,8 +40,8 @@ TEST(JsonLoad, TextsAndTheirValues) {
       {R"("[1,'a']")", false, true, R"([1,"a"])"},
       {R"("'x'")", false, true, R"("x")"},
       {R"("\"x\"")", false, true, R"("x")"},
-      {R"("abc")", false, false, "null"},      // names nothing
-      {R"("{}")", false, false, ""},           // an empty block
+      {R"("abc")", false, false, "null"},        // names nothing
+      {R"("{}")", false, false, ""},             // an empty block
       {R"("{\"a\":1}")", false, false, "null"},  // a block, not an object
       {R"(" 7; ")", false, true, "7"},
       {"'x'", true, true, R"("x")"},
@@ -60,9 +60,9 @@ TEST(JsonLoad, TextsAndTheirValues) {
       {R"({"a":1,"b":2,"a":3})", false, true, R"({"a":3,"b":2})"},
       {"[0x1F,017,019,.5,5.,-0,- 5,1e400,-1E+2]", false, true, "[31,15,19,0.5,5,0,-5,null,-100]"},
       {"5;", true, true, "5"},
-      {G("\xE3\x80\x80[1]"), false, true, "[1]"},  // ideographic space
+      {G("\xE3\x80\x80[1]"), false, true, "[1]"},                        // ideographic space
       {G("{名字:1,$a_1:2}"), false, true, G(R"({"名字":1,"$a_1":2})")},  // unquoted names of letters
-      {G("{a，:1}"), false, false, "null"},                                 // ... not of punctuation
+      {G("{a，:1}"), false, false, "null"},                              // ... not of punctuation
       // Comments stand where white space may stand.
       {"/*c*/1", false, true, "1"},
       {"[1,/*x*/2]", false, true, "[1,2]"},
@@ -72,9 +72,9 @@ TEST(JsonLoad, TextsAndTheirValues) {
       {"// x\r5", false, true, "5"},
       {"5 /**/ ;", true, true, "5"},
       {R"("/*x*/")", true, true, R"("/*x*/")"},  // inside a string it is text
-      {"/*x*/", false, false, ""},                // eval of nothing
+      {"/*x*/", false, false, ""},               // eval of nothing
       {"/*x*/", true, false, "null"},
-      {"[1,/*x", false, false, "null"},           // never closed
+      {"[1,/*x", false, false, "null"},  // never closed
       {"1 /* x", true, false, "null"},
       // A line comment at the very end hides the ")" of eval(...) ...
       {"1 // x", false, false, "null"},
@@ -210,13 +210,29 @@ TEST(JsonWrite, CharactersWithoutGbkForm) {
 
 TEST(JsonWrite, NumbersInTheScriptsForm) {
   const std::pair<const char*, const char*> cases[] = {
-      {"0", "0"}, {"-0", "0"}, {"5", "5"}, {"-123", "-123"}, {"1.5", "1.5"}, {"0.1", "0.1"},
-      {"100", "100"}, {"1e20", "100000000000000000000"}, {"1e21", "1e+21"},
-      {"123456789012345680000", "123456789012345680000"}, {"1152921504606846976", "1152921504606847000"},
-      {"9007199254740993", "9007199254740992"}, {"0.000001", "0.000001"}, {"1e-7", "1e-7"},
-      {"1.5e-7", "1.5e-7"}, {"-2.5e+300", "-2.5e+300"}, {"5e-324", "5e-324"},
-      {"1.7976931348623157e308", "1.7976931348623157e+308"}, {"0.30000000000000004", "0.30000000000000004"},
-      {"4.35", "4.35"}, {"0.1e1", "1"}, {"1e-400", "0"}, {"1e400", "null"},
+      {"0", "0"},
+      {"-0", "0"},
+      {"5", "5"},
+      {"-123", "-123"},
+      {"1.5", "1.5"},
+      {"0.1", "0.1"},
+      {"100", "100"},
+      {"1e20", "100000000000000000000"},
+      {"1e21", "1e+21"},
+      {"123456789012345680000", "123456789012345680000"},
+      {"1152921504606846976", "1152921504606847000"},
+      {"9007199254740993", "9007199254740992"},
+      {"0.000001", "0.000001"},
+      {"1e-7", "1e-7"},
+      {"1.5e-7", "1.5e-7"},
+      {"-2.5e+300", "-2.5e+300"},
+      {"5e-324", "5e-324"},
+      {"1.7976931348623157e308", "1.7976931348623157e+308"},
+      {"0.30000000000000004", "0.30000000000000004"},
+      {"4.35", "4.35"},
+      {"0.1e1", "1"},
+      {"1e-400", "0"},
+      {"1e400", "null"},
   };
   for (auto& [text, expected] : cases) {
     JsonDocument doc;
@@ -265,7 +281,8 @@ TEST(JsonWrite, NumbersAreShortestAndReadBack) {
         d = static_cast<double>(rng() % 100000) * std::pow(10.0, exponent(rng));
         break;
       default:  // ordinary decimals and large whole numbers
-        d = static_cast<double>(static_cast<int64_t>(rng() >> (rng() % 64))) / std::pow(10.0, static_cast<int>(rng() % 8));
+        d = static_cast<double>(static_cast<int64_t>(rng() >> (rng() % 64))) /
+            std::pow(10.0, static_cast<int>(rng() % 8));
         break;
     }
     if (!std::isfinite(d) || d == 0) continue;

@@ -18,11 +18,11 @@ const Text kFullA = "\xA3\xC1";     // Ａ (full width)
 const Text kFulla = "\xA3\xE1";     // ａ (full width)
 // Well-formed pairs that are no character of the GBK table: user-defined
 // areas and holes. Each is still one character.
-const Text kUserA = "\xA1\x41";    // user-defined, trail byte 'A'
-const Text kUserAA = "\xAA\xA1";   // user-defined
-const Text kUserAB = "\xAA\xA2";   // user-defined
-const Text kHoleX = "\xA9\x58";    // a hole, trail byte 'X'
-const Text kHolea = "\xFE\x61";    // a hole, trail byte 'a'
+const Text kUserA = "\xA1\x41";   // user-defined, trail byte 'A'
+const Text kUserAA = "\xAA\xA1";  // user-defined
+const Text kUserAB = "\xAA\xA2";  // user-defined
+const Text kHoleX = "\xA9\x58";   // a hole, trail byte 'X'
+const Text kHolea = "\xFE\x61";   // a hole, trail byte 'a'
 
 // Every match's text, joined with "|".
 std::string joined(const RegexWrapper& re) {
@@ -57,8 +57,7 @@ constexpr RegexOptions kCase{.case_sensitive = true};
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegexMatchTest,
     ::testing::Values(
-        MatchCase{"letters_of_a_phrase", "[a-zA-Z]", "pay attention to", kCase, 14,
-                  "p|a|y|a|t|t|e|n|t|i|o|n|t|o"},
+        MatchCase{"letters_of_a_phrase", "[a-zA-Z]", "pay attention to", kCase, 14, "p|a|y|a|t|t|e|n|t|i|o|n|t|o"},
         MatchCase{"letters_among_punctuation", "[a-zA-Z]", "Hello, World 123", kCase, 10, "H|e|l|l|o|W|o|r|l|d"},
         MatchCase{"no_letters", "[a-zA-Z]", "123", kCase, 0, ""},
         MatchCase{"empty_subject", "[a-zA-Z]", "", kCase, 0, ""},
@@ -71,10 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"literal_letter_after_a_double_byte_character", "A", kKao + "A", {}, 1, "A"},
         MatchCase{"trail_byte_of_a_pair_outside_the_table_is_not_a_letter", "[a-zA-Z]",
                   kUserA + "b" + kHolea + kHoleX + "c" + kUserAA, kCase, 2, "b|c"},
-        MatchCase{"dot_takes_a_pair_outside_the_table_whole", ".", kUserA + "b" + kHolea, {}, 3,
-                  kUserA + "|b|" + kHolea},
-        MatchCase{"pair_outside_the_table_matches_itself_only", kUserAA, kUserAB + kUserAA + kHolea + kUserA, {}, 1,
-                  kUserAA},
+        MatchCase{
+            "dot_takes_a_pair_outside_the_table_whole", ".", kUserA + "b" + kHolea, {}, 3, kUserA + "|b|" + kHolea},
+        MatchCase{
+            "pair_outside_the_table_matches_itself_only", kUserAA, kUserAB + kUserAA + kHolea + kUserA, {}, 1, kUserAA},
         MatchCase{"dot_takes_a_chinese_character_whole", ".", kZhong + "x", {}, 2, kZhong + "|x"},
         MatchCase{"full_width_letters_fold_case", kFulla, kFullA + kFulla, {}, 2, kFullA + "|" + kFulla},
         MatchCase{"full_width_letters_case_sensitive", kFulla, kFullA + kFulla, kCase, 1, kFulla},
@@ -90,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"lookaheads", "\\w+(?=!)|x(?!y)", "hi! xy xz", {}, 2, "hi|x"},
         MatchCase{"word_boundary", "\\bcat\\b", "cat concat cat", {}, 2, "cat|cat"},
         MatchCase{"class_escapes_and_negation", "[^\\s\\d]+", "ab 12c", {}, 2, "ab|c"},
-        MatchCase{"ideographic_space_is_white_space", "\\s", "a\xA1\xA1" "b", {}, 1, "\xA1\xA1"},
+        MatchCase{"ideographic_space_is_white_space",
+                  "\\s",
+                  "a\xA1\xA1"
+                  "b",
+                  {},
+                  1,
+                  "\xA1\xA1"},
         MatchCase{"hex_and_unicode_escapes", "\\x41\\u4E2D", "A" + kZhong, kCase, 1, "A" + kZhong},
         MatchCase{"literal_braces", "a{,2}}", "a{,2}}", kCase, 1, "a{,2}}"},
         MatchCase{"negated_class_ignoring_case", "[^a]", "aAb", {}, 1, "b"}),
@@ -98,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RegexWrapper, InvalidPatternsGiveFalseAndLeaveTheWrapperUsable) {
   const Text too_deep = std::string(1000, '(') + "a" + std::string(1000, ')');
-  for (const Text& bad : std::vector<Text>{"[a-", "(", "a)", "*a", "a**", "a{2,1}", "\\", "(?<n>a)", "[z-a]", "^*",
-                                           "(?=a", too_deep}) {
+  for (const Text& bad :
+       std::vector<Text>{"[a-", "(", "a)", "*a", "a**", "a{2,1}", "\\", "(?<n>a)", "[z-a]", "^*", "(?=a", too_deep}) {
     SCOPED_TRACE(bad.substr(0, 20));
     RegexWrapper re;
     EXPECT_FALSE(re.execute(bad, "aaa"));
@@ -148,17 +153,20 @@ TEST(RegexWrapper, PositionsAreByteOffsetsInTheGbkSubject) {
   };
   const Case cases[] = {
       {"a", "aa", 2, 1},
-      {"a", kZhong + "a", 1, 2},                  // index 1 falls inside 中: on to byte 2
-      {"a", "a" + kZhong + "a", 2, 3},            // index 2 falls inside 中: on to byte 3
+      {"a", kZhong + "a", 1, 2},        // index 1 falls inside 中: on to byte 2
+      {"a", "a" + kZhong + "a", 2, 3},  // index 2 falls inside 中: on to byte 3
       {"b", "ab" + kZhong + "b", 2, 4},
-      {"a$", kZhong + kZhong + "a_a", 1, 4},      // the match is at byte 6; the search from byte 4 finds an "a" first
-      {"A$", kZhong + kZhong + "a_A", 1, 4},      // letters compared without case ...
+      {"a$", kZhong + kZhong + "a_a", 1, 4},  // the match is at byte 6; the search from byte 4 finds an "a" first
+      {"A$", kZhong + kZhong + "a_A", 1, 4},  // letters compared without case ...
       {"A$", kZhong + kZhong + "a_A", 1, 6, kCase},  // ... unless the expression is case-sensitive
       {"x", kZhong + kZhong + kZhong + "x", 1, 6},   // index 3 falls inside the second 中: from byte 4 on
-      {"$", "a" + kZhong, 1, 3},                  // an empty match at the end
+      {"$", "a" + kZhong, 1, 3},                     // an empty match at the end
       {kZhong, kKao + "x" + kZhong, 1, 3},
-      {"c$", kUserA + "cc", 1, 2},                // a pair outside the table counts one character
-      {"0", "\x81" "0", 1, -2},                  // the search steps over a lead byte and the byte after it
+      {"c$", kUserA + "cc", 1, 2},  // a pair outside the table counts one character
+      {"0",
+       "\x81"
+       "0",
+       1, -2},  // the search steps over a lead byte and the byte after it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern + " in " + c.subject);

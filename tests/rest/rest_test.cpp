@@ -93,7 +93,7 @@ TEST_F(Rest, RandomKindsTheirSharesAndWaits) {
   for (int i = 0; i < rests; ++i) {
     auto handle = std::make_shared<RestHandle>();
     rest_break(0, handle);
-    ASSERT_EQ(box_token, &handle->token());  // the box watches the rest's token
+    ASSERT_EQ(box_token, &handle->token());                    // the box watches the rest's token
     ASSERT_EQ(waits_before_box, static_cast<std::size_t>(i));  // the wait comes after the box
     ASSERT_TRUE(handle->ended());
     const Text text = box.text;
@@ -220,8 +220,8 @@ TEST_F(Rest, DoubleClickOrder) {
     ui_.start_call_log();
     tray_icon_event(2);
     ASSERT_TRUE(wait_threads_idle(5000));
-    EXPECT_EQ(ui_.call_log(), (std::vector<std::string>{"tray_remove", "show_window", "rest cut", "set_result_text",
-                                                        "set_label"}));
+    EXPECT_EQ(ui_.call_log(),
+              (std::vector<std::string>{"tray_remove", "show_window", "rest cut", "set_result_text", "set_label"}));
     EXPECT_TRUE(g_rest_thread.get()->was_cut());
   }
   ui_.on_box = nullptr;
@@ -291,10 +291,12 @@ TEST_F(Rest, DoubleClickAfterTheReturnBegan) {
 TEST_F(Rest, NonstopBoxCaption) {
   ui_.nonstop = true;
   nonstop_box_clicked();
-  EXPECT_EQ(ui_.nonstop_caption, "\xB2\xBB\xD5\xBD\xB6\xB7\xBE\xCD\xC3\xBB\xB7\xA8\xBB\xEE\xCF\xC2\xC8\xA5");  // 不战斗就没法活下去
+  EXPECT_EQ(ui_.nonstop_caption,
+            "\xB2\xBB\xD5\xBD\xB6\xB7\xBE\xCD\xC3\xBB\xB7\xA8\xBB\xEE\xCF\xC2\xC8\xA5");  // 不战斗就没法活下去
   ui_.nonstop = false;
   nonstop_box_clicked();
-  EXPECT_EQ(ui_.nonstop_caption, "\xBF\xC9\xD2\xD4\xB2\xBB\xD3\xC3\xD4\xD9\xD5\xBD\xB6\xB7\xC1\xCB");  // 可以不用再战斗了
+  EXPECT_EQ(ui_.nonstop_caption,
+            "\xBF\xC9\xD2\xD4\xB2\xBB\xD3\xC3\xD4\xD9\xD5\xBD\xB6\xB7\xC1\xCB");  // 可以不用再战斗了
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ namespace vd::testing {
 class LocalHttpServer {
  public:
   enum class Mode {
-    Answer,  // status + body, then close
-    Reset,   // read the request, then reset the connection
-    Silent,  // read the request, answer nothing until release() or the end
-    Flood,   // 200 with a body of flood_bytes, sent until the client stops reading
+    Answer,         // status + body, then close
+    Reset,          // read the request, then reset the connection
+    Silent,         // read the request, answer nothing until release() or the end
+    Flood,          // 200 with a body of flood_bytes, sent until the client stops reading
     FloodDeclared,  // the same, with its length announced in Content-Length
   };
   struct Reply {
@@ -146,8 +146,8 @@ class LocalHttpServer {
     switch (reply.mode) {
       case Mode::Answer: {
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " + reply.content_type +
-                          "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + reply.body;
+                          "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                          reply.body;
         send_all(fd, out.data(), out.size());
         ::shutdown(fd, SHUT_WR);
         break;

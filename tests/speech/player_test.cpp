@@ -70,8 +70,8 @@ class PlayerTest : public ::testing::Test {
   // speech in ms through `ms`.
   std::string make_mp3(const std::string& name, const std::string& words, long long* ms = nullptr) {
     const std::string base = dir_.path().toStdString() + "/" + name;
-    const std::string cmd = "espeak-ng -w '" + base + ".wav' '" + words + "' && lame --quiet '" + base + ".wav' '" +
-                            base + ".mp3'";
+    const std::string cmd =
+        "espeak-ng -w '" + base + ".wav' '" + words + "' && lame --quiet '" + base + ".wav' '" + base + ".mp3'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     if (ms) *ms = wav_ms(base + ".wav");
     return base + ".mp3";

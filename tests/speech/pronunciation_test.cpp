@@ -129,8 +129,9 @@ class PronunciationTest : public ::testing::Test {
   // Everything in the cache directory, hidden and temporary files included.
   std::vector<std::string> cache_entries() {
     std::vector<std::string> out;
-    for (const QString& name : QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                           QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString& name :
+         QDir(dir_.path())
+             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
       out.push_back(name.toStdString());
     }
     return out;

@@ -96,8 +96,8 @@ TEST_F(StoreCrash, AKillDuringASaveLeavesOneWholeSavedState) {
 
     read_log(log_path, states);
     const std::string saved = testing::read_bytes(file());
-    ASSERT_EQ(states.count(saved), 1u) << "round " << round << ": the file holds no saved state ("
-                                       << saved.size() << " bytes)";
+    ASSERT_EQ(states.count(saved), 1u) << "round " << round << ": the file holds no saved state (" << saved.size()
+                                       << " bytes)";
     // Besides the file, at most the temporary of the save that was cut off.
     for (const std::string& name : testing::dir_names(dir_)) {
       if (name == testing::kFileName) continue;
@@ -115,7 +115,7 @@ TEST_F(StoreCrash, AKillDuringASaveLeavesOneWholeSavedState) {
   EXPECT_EQ(g_vocab_doc.to_text(), last);
   EXPECT_EQ(testing::dir_names(dir_), std::set<std::string>{testing::kFileName});
   EXPECT_GT(states.size(), static_cast<std::size_t>(kKills));  // every child saved
-  EXPECT_GT(kills_with_temporary, 0);                           // and some were killed in the middle of one
+  EXPECT_GT(kills_with_temporary, 0);                          // and some were killed in the middle of one
   RecordProperty("kills_with_temporary_left", kills_with_temporary);
 }
 

@@ -55,9 +55,9 @@ TEST(BuiltinVocabulary, IsTheCompactTextOfTheThirtyFourWords) {
     const char* meaning;
   };
   const Word words[] = {
-      {0, "decline", "\xCB\xA5\xCD\xCB"},                                       // 衰退
-      {3, "list", "(\xC1\xD0)\xB1\xED"},                                        // (列)表
-      {4, "device", "\xD7\xB0\xD6\xC3\xA3\xAC\xB5\xE7\xD7\xD3\xC9\xE8\xB1\xB8"},  // 装置，电子设备
+      {0, "decline", "\xCB\xA5\xCD\xCB"},                                            // 衰退
+      {3, "list", "(\xC1\xD0)\xB1\xED"},                                             // (列)表
+      {4, "device", "\xD7\xB0\xD6\xC3\xA3\xAC\xB5\xE7\xD7\xD3\xC9\xE8\xB1\xB8"},     // 装置，电子设备
       {15, "November", "\xCA\xAE\xD2\xBB\xD4\xC2\xA3\xA8\xB4\xF3\xD0\xB4\xA3\xA9"},  // 十一月（大写）
       {31, "into", "\xB5\xBD...\xC0\xEF; \xB3\xC9, \xCE\xAA; \xBD\xF8\xC8\xEB\xB5\xBD; \xD7\xAA\xC8\xEB"},
       // 到...里; 成, 为; 进入到; 转入
@@ -144,9 +144,9 @@ TEST_F(StoreOpen, StaleTemporariesOfADeadSaveAreRemovedOthersKept) {
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   vocab_access();
   ::close(fd);
-  EXPECT_EQ(testing::dir_names(dir_), (std::set<std::string>{testing::kFileName, "." + testing::kFileName +
-                                                                                      ".saving-54321",
-                                                             testing::kFileName + ".backup"}));
+  EXPECT_EQ(testing::dir_names(dir_),
+            (std::set<std::string>{testing::kFileName, "." + testing::kFileName + ".saving-54321",
+                                   testing::kFileName + ".backup"}));
 }
 
 // ---------------------------------------------------------------- unreadable files
@@ -190,14 +190,17 @@ std::string with_bad_gbk() {
   return t.replace(t.find("decline"), 7, "dec\x81\x20ne");  // a lead byte without its second byte
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StoreBrokenFile,
-    ::testing::Values(BrokenCase{"not_json", "this is not a vocabulary"},
-                      BrokenCase{"binary", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\x03\x00\x3E\xFF\xFE", 15)},
-                      BrokenCase{"truncated", half_of_builtin()}, BrokenCase{"invalid_gbk", with_bad_gbk()},
-                      BrokenCase{"unassigned_gbk_pair", "{\"a\":\"\xA1\x40\"}"},
-                      BrokenCase{"zero_first", std::string("\0\0{\"a\":1}", 9)}, BrokenCase{"null", "null"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, StoreBrokenFile,
+                         ::testing::Values(BrokenCase{"not_json", "this is not a vocabulary"},
+                                           BrokenCase{"binary", std::string("\x7F"
+                                                                            "ELF\x02\x01\x01\0\0\0\x03\x00\x3E\xFF\xFE",
+                                                                            15)},
+                                           BrokenCase{"truncated", half_of_builtin()},
+                                           BrokenCase{"invalid_gbk", with_bad_gbk()},
+                                           BrokenCase{"unassigned_gbk_pair", "{\"a\":\"\xA1\x40\"}"},
+                                           BrokenCase{"zero_first", std::string("\0\0{\"a\":1}", 9)},
+                                           BrokenCase{"null", "null"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Sets or clears the file system's "immutable" flag: such a file can be read
 // but not renamed, not even by root. False where the file system has no such flag.
@@ -316,7 +319,8 @@ TEST_F(StoreWrites, AddAppendsAnEmptyRecordAndLeavesTheFile) {
 TEST_F(StoreWrites, HandWrittenMembersAndStringCountersSurviveSaves) {
   put_file(
       "{\"Total_number_of_guesses\":4,\"Vocabulary_database\":["
-      "{\"Name\":\"a\",\"note\":\"mid\",\"Meaning\":\"m\",\"Occurrences\":\"3\",\"Number_of_guesses\":0,\"last_time\":0,"
+      "{\"Name\":\"a\",\"note\":\"mid\",\"Meaning\":\"m\",\"Occurrences\":\"3\",\"Number_of_guesses\":0,\"last_time\":"
+      "0,"
       "\"note2\":[1,{\"k\":true}]}],\"extra\":{\"v\":1}}");
   vocab_access();
   EXPECT_EQ(vocab_access({.key = "Occurrences", .index = 0, .as_json = true}), "\"3\"");
@@ -393,8 +397,10 @@ TEST_F(StoreCounters, FollowEveryChangeMadeThroughTheStore) {
     } else if (what == 1) {
       vocab_access({.total = 1, .value = int_text(step)});
     } else {
-      vocab_access({.key = keys[rng() % 5], .index = static_cast<int32_t>(rng() % (n + 2)) - 1,
-                    .value = values[rng() % 9], .as_json = rng() % 4 != 0});
+      vocab_access({.key = keys[rng() % 5],
+                    .index = static_cast<int32_t>(rng() % (n + 2)) - 1,
+                    .value = values[rng() % 9],
+                    .as_json = rng() % 4 != 0});
     }
     if (step % 20 == 0) {
       ASSERT_EQ(vocab_counters(), counters_field_by_field()) << "step " << step;
@@ -442,9 +448,9 @@ TEST_F(StoreSave, KeepsPermissionsFollowsLinksAndLeavesNoTemporary) {
   EXPECT_EQ(vocab_access({.save_file = true}), kTrue);
   EXPECT_TRUE(std::filesystem::is_symlink(file()));
   EXPECT_EQ(text_to_int(testing::read_bytes(real).substr(27)), 8);
-  EXPECT_EQ(std::filesystem::status(real).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read);
+  EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write |
+                                                             std::filesystem::perms::group_read);
   EXPECT_EQ(testing::dir_names(dir_), (std::set<std::string>{"elsewhere.json", testing::kFileName}));
 }
 

@@ -30,30 +30,88 @@ class FakeUi : public MainWindowOps {
   // as window events that arrive while they are dispatched would.
   std::function<void(int ms)> on_dispatch;
 
-  void set_result_text(const Text& t) override { with([&] { result = t; record_call("set_result_text"); }); }
-  void append_result(const Text& t) override { with([&] { result += t; }); }
-  Text result_text() override { return get([&] { return result; }); }
+  void set_result_text(const Text& t) override {
+    with([&] {
+      result = t;
+      record_call("set_result_text");
+    });
+  }
+  void append_result(const Text& t) override {
+    with([&] { result += t; });
+  }
+  Text result_text() override {
+    return get([&] { return result; });
+  }
   Text answer_text() override {
     return get([&] {
       record_call("answer_text");
       return answer;
     });
   }
-  void set_answer_text(const Text& t) override { with([&] { answer = t; record_call("set_answer_text"); }); }
-  void focus_answer() override { with([&] { answer_focused = true; }); }
-  void set_label(const Text& c) override { with([&] { label_text = c; record_call("set_label"); }); }
-  Text label() override { return get([&] { return label_text; }); }
-  void set_label_tooltip(const Text& t) override { with([&] { label_tip = t; }); }
-  int difficulty_index() override { return get([&] { return difficulty; }); }
-  bool nonstop_checked() override { return get([&] { return nonstop; }); }
-  void set_nonstop_caption(const Text& c) override { with([&] { nonstop_caption = c; }); }
-  void set_window_visible(bool v) override { with([&] { visible = v; record_call(v ? "show_window" : "hide_window"); }); }
-  bool window_visible() override { return get([&] { return visible; }); }
-  void set_topmost(bool on) override { with([&] { topmost_on = on; topmost_log.push_back(on); }); }
-  bool topmost() override { return get([&] { return topmost_on; }); }
-  void tray_put(const Text& tip) override { with([&] { tray = true; tray_tip = tip; record_call("tray_put"); }); }
-  void tray_remove() override { with([&] { tray = false; record_call("tray_remove"); }); }
-  bool tray_shown() override { return get([&] { return tray; }); }
+  void set_answer_text(const Text& t) override {
+    with([&] {
+      answer = t;
+      record_call("set_answer_text");
+    });
+  }
+  void focus_answer() override {
+    with([&] { answer_focused = true; });
+  }
+  void set_label(const Text& c) override {
+    with([&] {
+      label_text = c;
+      record_call("set_label");
+    });
+  }
+  Text label() override {
+    return get([&] { return label_text; });
+  }
+  void set_label_tooltip(const Text& t) override {
+    with([&] { label_tip = t; });
+  }
+  int difficulty_index() override {
+    return get([&] { return difficulty; });
+  }
+  bool nonstop_checked() override {
+    return get([&] { return nonstop; });
+  }
+  void set_nonstop_caption(const Text& c) override {
+    with([&] { nonstop_caption = c; });
+  }
+  void set_window_visible(bool v) override {
+    with([&] {
+      visible = v;
+      record_call(v ? "show_window" : "hide_window");
+    });
+  }
+  bool window_visible() override {
+    return get([&] { return visible; });
+  }
+  void set_topmost(bool on) override {
+    with([&] {
+      topmost_on = on;
+      topmost_log.push_back(on);
+    });
+  }
+  bool topmost() override {
+    return get([&] { return topmost_on; });
+  }
+  void tray_put(const Text& tip) override {
+    with([&] {
+      tray = true;
+      tray_tip = tip;
+      record_call("tray_put");
+    });
+  }
+  void tray_remove() override {
+    with([&] {
+      tray = false;
+      record_call("tray_remove");
+    });
+  }
+  bool tray_shown() override {
+    return get([&] { return tray; });
+  }
   void dispatch_events(int ms) override {
     with([&] {
       dispatches.push_back(ms);
@@ -78,8 +136,12 @@ class FakeUi : public MainWindowOps {
     with([&] { boxes.push_back({text, Buttons::Ok, title, false}); });
   }
 
-  std::vector<BoxRecord> box_log() { return get([&] { return boxes; }); }
-  std::vector<int> dispatch_log() { return get([&] { return dispatches; }); }
+  std::vector<BoxRecord> box_log() {
+    return get([&] { return boxes; });
+  }
+  std::vector<int> dispatch_log() {
+    return get([&] { return dispatches; });
+  }
 
   // The call log: off until start_call_log, which empties it. note() adds a
   // test's own entry (say, the moment a token fires) in its place among the calls.
@@ -89,9 +151,15 @@ class FakeUi : public MainWindowOps {
       log_calls = true;
     });
   }
-  void note(const std::string& entry) { with([&] { record_call(entry); }); }
-  std::vector<std::string> call_log() { return get([&] { return calls; }); }
-  int closed_boxes() { return get([&] { return boxes_closed; }); }
+  void note(const std::string& entry) {
+    with([&] { record_call(entry); });
+  }
+  std::vector<std::string> call_log() {
+    return get([&] { return calls; });
+  }
+  int closed_boxes() {
+    return get([&] { return boxes_closed; });
+  }
 
   // Waits until pred() holds (checked under the lock) or timeout_ms passes.
   bool wait_until(const std::function<bool()>& pred, long long timeout_ms = 5000) {

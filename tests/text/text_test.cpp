@@ -18,7 +18,8 @@ TEST(GbkConversionTest, MeaningsRoundTripThroughUtf16AndUtf8) {
       {"衰退", "\xCB\xA5\xCD\xCB"},
       {"装置，电子设备", "\xD7\xB0\xD6\xC3\xA3\xAC\xB5\xE7\xD7\xD3\xC9\xE8\xB1\xB8"},
       {"一月（大写）", "\xD2\xBB\xD4\xC2\xA3\xA8\xB4\xF3\xD0\xB4\xA3\xA9"},
-      {"到...里; 成, 为; 进入到; 转入", "\xB5\xBD...\xC0\xEF; \xB3\xC9, \xCE\xAA; \xBD\xF8\xC8\xEB\xB5\xBD; \xD7\xAA\xC8\xEB"},
+      {"到...里; 成, 为; 进入到; 转入",
+       "\xB5\xBD...\xC0\xEF; \xB3\xC9, \xCE\xAA; \xBD\xF8\xC8\xEB\xB5\xBD; \xD7\xAA\xC8\xEB"},
       {"(列)表", "(\xC1\xD0)\xB1\xED"},
       {"€", "\x80"},  // CP936 maps 0x80 to the euro sign, as Windows does
       {"", ""},
@@ -34,7 +35,9 @@ TEST(GbkConversionTest, MeaningsRoundTripThroughUtf16AndUtf8) {
 TEST(GbkConversionTest, InvalidInputBecomesReplacementCharacters) {
   // A lone lead byte at the end, a lead byte before an invalid trail, and 0xFF.
   EXPECT_EQ(gbk::to_utf16("a\x81"), u"a\uFFFD");
-  EXPECT_EQ(gbk::to_utf16("\xFF" "b"), u"\uFFFDb");
+  EXPECT_EQ(gbk::to_utf16("\xFF"
+                          "b"),
+            u"\uFFFDb");
   std::u16string mixed = gbk::to_utf16("\xCB\xA5\x81\x20z");
   EXPECT_EQ(mixed.substr(0, 1), u"\u8870");
   EXPECT_EQ(mixed.back(), u'z');
@@ -42,10 +45,12 @@ TEST(GbkConversionTest, InvalidInputBecomesReplacementCharacters) {
 }
 
 TEST(GbkConversionTest, CharactersWithoutAGbkFormBecomeQuestionMarks) {
-  EXPECT_EQ(gbk::from_utf8("a\xF0\x9F\x98\x80" "b"), "a?b");       // an emoji: one "?" for the pair
-  EXPECT_EQ(gbk::from_utf16(u"x\xD800y"), "x?y");                 // a lone surrogate
-  EXPECT_EQ(gbk::from_utf8("\xE0\xB8\x81"), "?");                  // Thai ko kai
-  EXPECT_EQ(gbk::utf8_to_utf16("\xC3\x28"), u"\uFFFD(");           // invalid UTF-8
+  EXPECT_EQ(gbk::from_utf8("a\xF0\x9F\x98\x80"
+                           "b"),
+            "a?b");                                       // an emoji: one "?" for the pair
+  EXPECT_EQ(gbk::from_utf16(u"x\xD800y"), "x?y");         // a lone surrogate
+  EXPECT_EQ(gbk::from_utf8("\xE0\xB8\x81"), "?");         // Thai ko kai
+  EXPECT_EQ(gbk::utf8_to_utf16("\xC3\x28"), u"\uFFFD(");  // invalid UTF-8
 }
 
 struct IntCase {
@@ -57,15 +62,18 @@ class TextToIntTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(TextToIntTest, ReadsTheLeadingDecimalNumber) { EXPECT_EQ(text_to_int(GetParam().text), GetParam().value); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counters, TextToIntTest,
-    ::testing::Values(IntCase{"7", 7}, IntCase{"2.9", 2}, IntCase{"\"7\"", 0}, IntCase{"", 0}, IntCase{"   -12x", -12},
-                      IntCase{"+5", 5}, IntCase{"- 5", 0}, IntCase{"1e+21", 1}, IntCase{"null", 0},
-                      IntCase{"\xA3\xB1\xA3\xB2" "3", 123},  // full-width １２ then 3
-                      IntCase{"2147483647", 2147483647}, IntCase{"2147483648", std::numeric_limits<int32_t>::max()},
-                      IntCase{"-2147483648", std::numeric_limits<int32_t>::min()},
-                      IntCase{"-99999999999999999999", std::numeric_limits<int32_t>::min()},
-                      IntCase{"99999999999999999999999", std::numeric_limits<int32_t>::max()}));
+INSTANTIATE_TEST_SUITE_P(Counters, TextToIntTest,
+                         ::testing::Values(IntCase{"7", 7}, IntCase{"2.9", 2}, IntCase{"\"7\"", 0}, IntCase{"", 0},
+                                           IntCase{"   -12x", -12}, IntCase{"+5", 5}, IntCase{"- 5", 0},
+                                           IntCase{"1e+21", 1}, IntCase{"null", 0},
+                                           IntCase{"\xA3\xB1\xA3\xB2"
+                                                   "3",
+                                                   123},  // full-width １２ then 3
+                                           IntCase{"2147483647", 2147483647},
+                                           IntCase{"2147483648", std::numeric_limits<int32_t>::max()},
+                                           IntCase{"-2147483648", std::numeric_limits<int32_t>::min()},
+                                           IntCase{"-99999999999999999999", std::numeric_limits<int32_t>::min()},
+                                           IntCase{"99999999999999999999999", std::numeric_limits<int32_t>::max()}));
 
 TEST(TruncToInt32Test, TruncatesTowardZeroAndSaturates) {
   EXPECT_EQ(trunc_to_int32(2.9), 2);

@@ -106,7 +106,7 @@ TEST_F(StatisticsPromptTest, TheDrillGoesOnWhileThePromptIsOpen) {
   EXPECT_TRUE(fake_.wait_until([&] { return fake_.result.rfind("decide\r\n", 0) == 0; }));
   EXPECT_EQ(g_attempts.load(), 1);
   EXPECT_EQ(vocab_access({.key = "Name", .index = 0}), "decline");  // the store serves other threads
-  EXPECT_TRUE(pump_until([] { return running_threads() == 1; }));  // the judge ends, the prompt still waits
+  EXPECT_TRUE(pump_until([] { return running_threads() == 1; }));   // the judge ends, the prompt still waits
   EXPECT_EQ(fake_.closed_boxes(), 0);
 
   release.set_value();

@@ -219,8 +219,7 @@ const SaveCase kSaveCases[] = {
     {"NothingSelected", -1, "apple", "苹果", "单词：由改为\r\n意思：由改为"},
     {"NameWithSpaces", 29, "pay attention to", "注意;重视",
      "单词：由payattentionto改为pay attention to\r\n意思：由注意;重视改为注意;重视" NEVER_LINE},
-    {"NameWithFullWidthLetters", 19, "ｎｉｃｅ", "好",
-     "单词：由nice改为ｎｉｃｅ\r\n意思：由好改为好" NEVER_LINE},
+    {"NameWithFullWidthLetters", 19, "ｎｉｃｅ", "好", "单词：由nice改为ｎｉｃｅ\r\n意思：由好改为好" NEVER_LINE},
     {"NewRecordLeftEmpty", kNew, "", "", "单词：由改为\r\n意思：由改为"},
 };
 INSTANTIATE_TEST_SUITE_P(WordList, SaveTest, ::testing::ValuesIn(kSaveCases),

@@ -65,13 +65,27 @@ std::string json_string_utf8(const std::string& utf8) {
   std::string out = "\"";
   for (unsigned char c : utf8) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -154,10 +168,20 @@ class StrictJson {
   bool value(Item& out, int depth) {
     if (pos_ >= s_.size()) return false;
     switch (s_[pos_]) {
-      case '"': out.kind = Item::kString; return string(out.text);
-      case 't': out.kind = Item::kBool; out.flag = true; return word("true");
-      case 'f': out.kind = Item::kBool; out.flag = false; return word("false");
-      case 'n': out.kind = Item::kNull; return word("null");
+      case '"':
+        out.kind = Item::kString;
+        return string(out.text);
+      case 't':
+        out.kind = Item::kBool;
+        out.flag = true;
+        return word("true");
+      case 'f':
+        out.kind = Item::kBool;
+        out.flag = false;
+        return word("false");
+      case 'n':
+        out.kind = Item::kNull;
+        return word("null");
       case '[':
       case '{': {
         if (depth >= kMaxDepth) return false;
@@ -181,7 +205,9 @@ class StrictJson {
         } while (eat(','));
         return eat(close);
       }
-      default: out.kind = Item::kNumber; return number(out.number);
+      default:
+        out.kind = Item::kNumber;
+        return number(out.number);
     }
   }
 
@@ -228,14 +254,30 @@ class StrictJson {
         if (++pos_ >= s_.size()) return false;
         const char e = s_[pos_++];
         switch (e) {
-          case '"': out += u'"'; break;
-          case '\\': out += u'\\'; break;
-          case '/': out += u'/'; break;
-          case 'b': out += u'\b'; break;
-          case 'f': out += u'\f'; break;
-          case 'n': out += u'\n'; break;
-          case 'r': out += u'\r'; break;
-          case 't': out += u'\t'; break;
+          case '"':
+            out += u'"';
+            break;
+          case '\\':
+            out += u'\\';
+            break;
+          case '/':
+            out += u'/';
+            break;
+          case 'b':
+            out += u'\b';
+            break;
+          case 'f':
+            out += u'\f';
+            break;
+          case 'n':
+            out += u'\n';
+            break;
+          case 'r':
+            out += u'\r';
+            break;
+          case 't':
+            out += u'\t';
+            break;
           case 'u': {
             if (s_.size() - pos_ < 4) return false;
             unsigned unit = 0;
@@ -247,7 +289,8 @@ class StrictJson {
             out += static_cast<char16_t>(unit);
             break;
           }
-          default: return false;
+          default:
+            return false;
         }
         continue;
       }
@@ -265,10 +308,14 @@ class StrictJson {
     const unsigned char c = static_cast<unsigned char>(s_[pos_]);
     std::size_t need;
     char32_t cp, min;
-    if (c >= 0xC2 && c <= 0xDF) need = 1, cp = c & 0x1F, min = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF) need = 2, cp = c & 0x0F, min = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4) need = 3, cp = c & 0x07, min = 0x10000;
-    else return false;
+    if (c >= 0xC2 && c <= 0xDF)
+      need = 1, cp = c & 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF)
+      need = 2, cp = c & 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+      need = 3, cp = c & 0x07, min = 0x10000;
+    else
+      return false;
     if (s_.size() - pos_ <= need) return false;
     for (std::size_t i = 1; i <= need; ++i) {
       const unsigned char cc = static_cast<unsigned char>(s_[pos_ + i]);
@@ -327,55 +374,71 @@ struct Op {
 const std::map<std::string, Op>& ops() {
   using vd::JsonDocument;
   static const std::map<std::string, Op> table = {
-      {"new", {0, [](JsonDocument& d, const Args&) { d = JsonDocument(); return flag_answer(true); }}},
+      {"new",
+       {0,
+        [](JsonDocument& d, const Args&) {
+          d = JsonDocument();
+          return flag_answer(true);
+        }}},
       {"load", {2, [](JsonDocument& d, const Args& a) { return flag_answer(d.load(a.text(1), a.flag(2))); }}},
       {"clear", {0, [](JsonDocument& d, const Args&) { return flag_answer(d.clear()); }}},
       {"to_text", {0, [](JsonDocument& d, const Args&) { return text_answer(d.to_text()); }}},
-      {"resolve_path", {1, [](JsonDocument& d, const Args& a) {
-         vd::Text path = a.text(1);
-         bool found = d.resolve_path(path);
-         return "[" + flag_answer(found) + "," + text_answer(path) + "]";
-       }}},
+      {"resolve_path",
+       {1,
+        [](JsonDocument& d, const Args& a) {
+          vd::Text path = a.text(1);
+          bool found = d.resolve_path(path);
+          return "[" + flag_answer(found) + "," + text_answer(path) + "]";
+        }}},
       {"exists", {1, [](JsonDocument& d, const Args& a) { return flag_answer(d.exists(a.text(1))); }}},
       {"type_of", {1, [](JsonDocument& d, const Args& a) { return std::to_string(d.type_of(a.text(1))); }}},
       {"get_text", {2, [](JsonDocument& d, const Args& a) { return text_answer(d.get_text(a.text(1), a.flag(2))); }}},
       {"get_json", {1, [](JsonDocument& d, const Args& a) { return text_answer(d.get_json(a.text(1))); }}},
-      {"get_number", {1, [](JsonDocument& d, const Args& a) {
-         char buf[40];
-         std::snprintf(buf, sizeof buf, "%.17g", d.get_number(a.text(1)));
-         return std::string(buf);
-       }}},
+      {"get_number",
+       {1,
+        [](JsonDocument& d, const Args& a) {
+          char buf[40];
+          std::snprintf(buf, sizeof buf, "%.17g", d.get_number(a.text(1)));
+          return std::string(buf);
+        }}},
       {"count", {1, [](JsonDocument& d, const Args& a) { return std::to_string(d.count(a.text(1))); }}},
-      {"member_names", {1, [](JsonDocument& d, const Args& a) {
-         std::vector<vd::Text> names;
-         int32_t n = d.member_names(names, a.text(1));
-         return pieces_answer(n, names);
-       }}},
-      {"leaf_values", {2, [](JsonDocument& d, const Args& a) {
-         std::vector<vd::Text> values;
-         int32_t n = d.leaf_values(values, a.text(1), a.flag(2));
-         return pieces_answer(n, values);
-       }}},
-      {"set_value", {3, [](JsonDocument& d, const Args& a) {
-         return flag_answer(d.set_value(a.text(1), a.text(2), a.flag(3)));
-       }}},
-      {"set_parsed", {2, [](JsonDocument& d, const Args& a) { return flag_answer(d.set_parsed(a.text(1), a.text(2))); }}},
-      {"set_number", {2, [](JsonDocument& d, const Args& a) { return flag_answer(d.set_number(a.text(1), a.number(2))); }}},
-      {"append", {4, [](JsonDocument& d, const Args& a) {
-         return flag_answer(d.append(a.text(1), a.text(2), a.flag(3), a.flag(4)));
-       }}},
-      {"set_item", {4, [](JsonDocument& d, const Args& a) {
-         return flag_answer(d.set_item(a.index(1), a.text(2), a.text(3), a.flag(4)));
-       }}},
-      {"get_item_text", {3, [](JsonDocument& d, const Args& a) {
-         return text_answer(d.get_item_text(a.index(1), a.text(2), a.flag(3)));
-       }}},
-      {"remove_item", {2, [](JsonDocument& d, const Args& a) { return flag_answer(d.remove_item(a.index(1), a.text(2))); }}},
+      {"member_names",
+       {1,
+        [](JsonDocument& d, const Args& a) {
+          std::vector<vd::Text> names;
+          int32_t n = d.member_names(names, a.text(1));
+          return pieces_answer(n, names);
+        }}},
+      {"leaf_values",
+       {2,
+        [](JsonDocument& d, const Args& a) {
+          std::vector<vd::Text> values;
+          int32_t n = d.leaf_values(values, a.text(1), a.flag(2));
+          return pieces_answer(n, values);
+        }}},
+      {"set_value",
+       {3, [](JsonDocument& d, const Args& a) { return flag_answer(d.set_value(a.text(1), a.text(2), a.flag(3))); }}},
+      {"set_parsed",
+       {2, [](JsonDocument& d, const Args& a) { return flag_answer(d.set_parsed(a.text(1), a.text(2))); }}},
+      {"set_number",
+       {2, [](JsonDocument& d, const Args& a) { return flag_answer(d.set_number(a.text(1), a.number(2))); }}},
+      {"append",
+       {4, [](JsonDocument& d,
+              const Args& a) { return flag_answer(d.append(a.text(1), a.text(2), a.flag(3), a.flag(4))); }}},
+      {"set_item",
+       {4, [](JsonDocument& d,
+              const Args& a) { return flag_answer(d.set_item(a.index(1), a.text(2), a.text(3), a.flag(4))); }}},
+      {"get_item_text",
+       {3,
+        [](JsonDocument& d, const Args& a) { return text_answer(d.get_item_text(a.index(1), a.text(2), a.flag(3))); }}},
+      {"remove_item",
+       {2, [](JsonDocument& d, const Args& a) { return flag_answer(d.remove_item(a.index(1), a.text(2))); }}},
       {"remove", {1, [](JsonDocument& d, const Args& a) { return flag_answer(d.remove(a.text(1))); }}},
-      {"get_document", {1, [](JsonDocument& d, const Args& a) { return text_answer(d.get_document(a.text(1)).to_text()); }}},
-      {"get_item_document", {2, [](JsonDocument& d, const Args& a) {
-         return text_answer(d.get_item_document(a.index(1), a.text(2)).to_text());
-       }}},
+      {"get_document",
+       {1, [](JsonDocument& d, const Args& a) { return text_answer(d.get_document(a.text(1)).to_text()); }}},
+      {"get_item_document",
+       {2, [](JsonDocument& d,
+              const Args& a) { return text_answer(d.get_item_document(a.index(1), a.text(2)).to_text()); }}},
   };
   return table;
 }

@@ -3,8 +3,8 @@
 // subsystems, and runs the message loop.
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QSessionManager>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -65,9 +65,8 @@ int main(int argc, char** argv) {
   vd::save_at_exit();
 
   // The end of the desktop session saves like closing the window.
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) {
-    vd::vocab_access({.save_file = true});
-  });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest,
+                   [](QSessionManager&) { vd::vocab_access({.save_file = true}); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { vd::save_and_exit(); });
 
   window.show();

@@ -138,8 +138,9 @@ CanvasWindow::CanvasWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
 }
 
 MainWindow::MainWindow(WindowHandlers handlers)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
+                           Qt::WindowStaysOnTopHint),
       handlers_(std::move(handlers)) {
   setObjectName(QStringLiteral("窗口_主"));
   setWindowTitle(QStringLiteral("墨！韵！台！ 又是木舟君出品"));
@@ -171,7 +172,8 @@ MainWindow::MainWindow(WindowHandlers handlers)
   difficulty->setObjectName(QStringLiteral("组合框_难度"));
   difficulty->setGeometry(336, 96, 76, 20);
   difficulty->setEditable(false);
-  difficulty->addItems({QStringLiteral("Easy"), QStringLiteral("Normal"), QStringLiteral("Hard"), QStringLiteral("Lunatic")});
+  difficulty->addItems(
+      {QStringLiteral("Easy"), QStringLiteral("Normal"), QStringLiteral("Hard"), QStringLiteral("Lunatic")});
   difficulty->setCurrentIndex(0);
 
   info_button = new QPushButton(QStringLiteral("信息"), this);
@@ -188,7 +190,8 @@ MainWindow::MainWindow(WindowHandlers handlers)
   answer_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   answer_box->installEventFilter(this);
 
-  for (QWidget* c : std::initializer_list<QWidget*>{result_box, prompt, nonstop_box, difficulty, info_button, answer_box})
+  for (QWidget* c :
+       std::initializer_list<QWidget*>{result_box, prompt, nonstop_box, difficulty, info_button, answer_box})
     c->setFont(control_font());
 
   // Centred on the screen.
@@ -275,9 +278,7 @@ void MainWindow::tray_remove() {
   if (stand_in_) stand_in_->hide();
 }
 
-bool MainWindow::tray_shown() const {
-  return (tray_ && tray_->isVisible()) || (stand_in_ && stand_in_->isVisible());
-}
+bool MainWindow::tray_shown() const { return (tray_ && tray_->isVisible()) || (stand_in_ && stand_in_->isVisible()); }
 
 // ---- WindowOps ----
 

@@ -20,9 +20,9 @@
 namespace vd {
 
 struct WindowHandlers {
-  std::function<void()> created;                        // once, when first shown
-  std::function<void(int kind)> tray_event;             // 1 click, 2 double-click, 3 right click
-  std::function<void()> destroyed;                      // the window is being closed
+  std::function<void()> created;                                // once, when first shown
+  std::function<void(int kind)> tray_event;                     // 1 click, 2 double-click, 3 right click
+  std::function<void()> destroyed;                              // the window is being closed
   std::function<void(int key, int modifiers)> answer_key_down;  // 1 Ctrl, 2 Shift, 4 Alt
   std::function<void()> label_double_clicked;
   std::function<void()> label_right_released;
