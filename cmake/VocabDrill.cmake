@@ -1,10 +1,14 @@
 # The shape every subsystem folder shares.
 
-# vd_folder_library(NAME [QT] LINKS lib...): a static library of every *.cpp
-# in the calling folder, with src/ as its include root. QT switches on moc.
+# vd_folder_library(NAME [QT] [EXCLUDE file...] LINKS lib...): a static library
+# of every *.cpp in the calling folder but the EXCLUDEd ones, with src/ as its
+# include root. QT switches on moc.
 function(vd_folder_library name)
-  cmake_parse_arguments(ARG "QT" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
@@ -24,7 +28,7 @@ function(vd_folder_tests label)
   set(target ${label}_tests)
   add_executable(${target} ${sources} ${ARG_EXTRA})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE ${ARG_LINKS} vd_shared GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS} vd_core GTest::gmock)
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/qt_main.cpp)

@@ -11,9 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
-#include "app/main/main_window.h"
-#include "app/shared_state.h"
-#include "app/threads.h"
+#include "app/main_window.h"
+#include "core/shared_state.h"
+#include "core/threads.h"
 #include "drill/intake.h"
 #include "drill/next_word.h"
 #include "store/vocab_store.h"

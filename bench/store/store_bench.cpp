@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
-#include "app/ui.h"
+#include "core/shared_state.h"
+#include "core/ui.h"
 #include "drill/next_word.h"
 #include "store/vocab_store.h"
 #include "support/fake_ui.h"

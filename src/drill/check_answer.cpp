@@ -1,26 +1,17 @@
 #include "drill/check_answer.h"
 
-#include "app/clock.h"
-#include "app/shared_state.h"
-#include "app/ui.h"
+#include "core/clock.h"
+#include "core/shared_state.h"
+#include "core/ui.h"
+#include "drill/intake.h"
 #include "drill/next_word.h"
 #include "rest/rest.h"
 #include "store/vocab_store.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
 
-const Text kNoLetters = "\xA3\xBF\r\n";                                                          // "？"
-const Text kSuccessHead = "\xC1\xF7\xC5\xFA\xA3\xAC\xB2\xC2\xC1\xCB";                            // "流批，猜了"
-const Text kSuccessMiddle = "\xBE\xCD\xB2\xC2\xB3\xF6\xC0\xB4\xC1\xCB\xA1\xA3\xD4\xD9\xC0\xB4";  // "就猜出来了。再来"
-const Text kSuccessTail = "\xB4\xCE\xBC\xD3\xC9\xEE\xD2\xBB\xCF\xC2\xBC\xC7\xD2\xE4\xB0\xD5";  // "次加深一下记忆罢"
-const Text kStillOwed = "\xBB\xB9\xB2\xEE";                                                    // "还差"
-const Text kTimesClose = "\xB4\xCE\xA3\xA9\r\n";                                               // "次）"
-const Text kWellDone = "\xB8\xC9\xB5\xC3\xC6\xAF\xC1\xC1\xA3\xA1\r\n";                         // "干得漂亮！"
-const Text kFiveSeconds = "\xCE\xD2\xC3\xC7\xD0\xDD\xCF\xA2\xCE\xE5\xC3\xEB";                  // "我们休息五秒"
-const Text kSeeYou = "\xC4\xC7\xC3\xB4\xA3\xAC\xD2\xBB\xBB\xE1\xBC\xFB";                       // "那么，一会见"
-const Text kTrayTip =
-    "\xC6\xC8\xB2\xBB\xBC\xB0\xB4\xFD\xC1\xCB\xA3\xBF\xCB\xAB\xBB\xF7\xCE\xD2\xBB\xF0\xCB\xD9\xBF\xAA\xCA\xBC";  // "迫不及待了？双击我火速开始"
 const Text kGuessesKey = "Number_of_guesses";
 
 constexpr long long kNonstopPauseMs = 5000;
@@ -54,16 +45,16 @@ void word_found() {
 
 void word_finished() {
   if (ui().nonstop_checked()) {
-    ui().append_result(kWellDone + kFiveSeconds);
+    ui().append_result(texts().well_done + texts().five_seconds);
     clock().sleep_ms(kNonstopPauseMs);
     g_nonstop_count.fetch_add(1);
     pick_next_word();
   } else {
-    ui().append_result(kWellDone + kSeeYou);
+    ui().append_result(texts().well_done + texts().see_you);
     clock().sleep_ms(kRestPauseMs);
-    start_rest(g_nonstop_count.exchange(0));
+    start_rest(g_nonstop_count.exchange(0), pick_next_word);
     ui().set_window_visible(false);
-    ui().tray_put(kTrayTip);
+    ui().tray_put(texts().tray_tip);
   }
   vocab_access({.save_file = true});
 }
@@ -72,7 +63,7 @@ void word_finished() {
 
 Text success_text(int32_t attempts) {
   Text n = int_text(attempts);
-  return kSuccessHead + n + kSuccessMiddle + n + kSuccessTail;
+  return texts().success_head + n + texts().success_middle + n + texts().success_tail;
 }
 
 int32_t count_letter(const Text& word, const Text& letter) {
@@ -125,7 +116,7 @@ void check_answer() {
 
   if (attempts >= 0) {  // searching
     if (answer.empty()) {
-      ui().append_result(kNoLetters);
+      ui().append_result(texts().no_letters);
       return;
     }
     ui().append_result(answer + "\r\n" + hint_line(answer, word, ui().difficulty_index()) + "\r\n");
@@ -135,7 +126,7 @@ void check_answer() {
 
   const int32_t owed = -(attempts + 1);  // repeating
   if (owed > 0) {
-    ui().append_result(kStillOwed + int_text(owed) + kTimesClose);
+    ui().append_result(texts().still_owed + int_text(owed) + texts().times_owed);
     return;
   }
   word_finished();

@@ -1,13 +1,15 @@
 #include "drill/intake.h"
 
-#include "app/random.h"
-#include "app/shared_state.h"
-#include "app/threads.h"
-#include "app/ui.h"
+#include "core/random.h"
+#include "core/shared_state.h"
+#include "core/threads.h"
+#include "core/ui.h"
 #include "drill/check_answer.h"
 #include "regex/regex_wrapper.h"
 
 namespace vd {
+
+AnswerSlot g_answer_slot;
 
 namespace {
 constexpr int kEnter = 13;

@@ -2,9 +2,31 @@
 // to a new judging thread.
 #pragma once
 
+#include <mutex>
+
 #include "text/text.h"
 
 namespace vd {
+
+// Hands the typed answer from the UI thread to a judging thread. Only the
+// first text is used; the second is never written.
+class AnswerSlot {
+ public:
+  void put(const Text& answer) {
+    std::lock_guard lock(mutex_);
+    texts_[0] = answer;
+  }
+  Text take() const {
+    std::lock_guard lock(mutex_);
+    return texts_[0];
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  Text texts_[2];
+};
+
+extern AnswerSlot g_answer_slot;
 
 // The characters of `text` that the kind's pattern keeps, in their order:
 // kind 0 "[a-zA-Z]", 1 "[a-z]", 2 "[A-Z]" (matched case-sensitively); any

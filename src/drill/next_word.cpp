@@ -5,15 +5,14 @@
 #include <limits>
 #include <vector>
 
-#include "app/shared_state.h"
-#include "app/ui.h"
+#include "core/shared_state.h"
+#include "core/ui.h"
 #include "store/vocab_store.h"
 #include "text/text.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
-
-constexpr const char* kLetterCount = "\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA";  // "\r\n字母数："
 
 // The word to draw among `words`, or `previous` when every word has been drawn
 // and none scores above 0. Every conversion of a double truncates toward zero.
@@ -55,7 +54,7 @@ void pick_next_word() {
     store.access({.key = "Occurrences", .index = index, .value = int_text(int64_t{seen} + 1), .as_json = true});
     store.access({.key = "last_time", .index = index, .value = int_text(draw), .as_json = true});
 
-    label = meaning + kLetterCount + int_text(static_cast<int64_t>(word.size()));
+    label = meaning + texts().letter_count + int_text(static_cast<int64_t>(word.size()));
     g_current_index = index;
     g_current_word.set(std::move(word));
     g_current_meaning.set(std::move(meaning));

@@ -10,6 +10,7 @@
 
 #include "platform/qtext.h"
 #include "platform/ui_thread.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
@@ -61,7 +62,9 @@ struct Pending {
 };
 
 QMessageBox* make_box(const Text& text, Buttons buttons, const Text& title) {
-  auto* box = new QMessageBox(QMessageBox::NoIcon, to_qstring(title), to_qstring(text), standard_buttons(buttons));
+  const Text& shown_title = title.empty() ? texts().box_title : title;
+  auto* box =
+      new QMessageBox(QMessageBox::NoIcon, to_qstring(shown_title), to_qstring(text), standard_buttons(buttons));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->setWindowFlag(Qt::WindowStaysOnTopHint, true);

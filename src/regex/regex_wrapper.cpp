@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "regex/regex_engine.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
-
-constexpr std::string_view kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";  // "#引号"
 
 // GBK -> UTF-16 one character at a time, so that each UTF-16 unit knows the
 // bytes it came from. The mapping is the text layer's own: a table of every
@@ -205,7 +204,7 @@ bool RegexWrapper::execute(const Text& pattern, const Text& subject, RegexOption
   matches_.reset();
 
   auto expr = std::make_shared<Expression>();
-  expr->pattern = options.quote_placeholder ? replace_all(pattern, kQuotePlaceholder, "\"") : pattern;
+  expr->pattern = options.quote_placeholder ? replace_all(pattern, texts().quote_placeholder, "\"") : pattern;
   expr->ignore_case = !options.case_sensitive;
   expr->global = options.global;
   std::u16string pattern_units;

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/shared_state.h"
-#include "app/ui.h"
+#include "core/shared_state.h"
+#include "core/ui.h"
 #include "platform/files.h"
 #include "platform/player.h"
 #include "platform/ui_thread.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
@@ -21,18 +22,6 @@ constexpr const char* kDefaultServiceBase = "https://tts.youdao.com";
 constexpr const char* kBaseVariable = "VOCAB_DRILL_SPEECH_BASE";
 constexpr const char* kRequestPath = "/fanyivoice?le=zh&keyfrom=speaker-target&word=";
 constexpr const char* kRepairPrefix = "Named%20";  // already encoded: "Named "
-
-// "如果单词无法播放，可用此功能修复（运用奇妙的方法），确认吗"
-constexpr const char* kRepairPrompt =
-    "\xC8\xE7\xB9\xFB\xB5\xA5\xB4\xCA\xCE\xDE\xB7\xA8\xB2\xA5\xB7\xC5\xA3\xAC\xBF\xC9\xD3\xC3\xB4\xCB\xB9\xA6"
-    "\xC4\xDC\xD0\xDE\xB8\xB4\xA3\xA8\xD4\xCB\xD3\xC3\xC6\xE6\xC3\xEE\xB5\xC4\xB7\xBD\xB7\xA8\xA3\xA9\xA3\xAC"
-    "\xC8\xB7\xC8\xCF\xC2\xF0";
-// "发音获取失败，可再双击重试"
-constexpr const char* kFetchFailed =
-    "\xB7\xA2\xD2\xF4\xBB\xF1\xC8\xA1\xCA\xA7\xB0\xDC\xA3\xAC\xBF\xC9\xD4\xD9\xCB\xAB\xBB\xF7\xD6\xD8\xCA\xD4";
-// "发音修复失败，可稍后再试" (a cache file already there is left as it was)
-constexpr const char* kRepairFailed =
-    "\xB7\xA2\xD2\xF4\xD0\xDE\xB8\xB4\xCA\xA7\xB0\xDC\xA3\xAC\xBF\xC9\xC9\xD4\xBA\xF3\xD4\xD9\xCA\xD4";
 
 bool is_replaced(unsigned char c) {
   switch (c) {
@@ -80,7 +69,7 @@ bool cached(const std::string& path) {
 }
 
 void show_failure(Kind kind) {
-  const Text text = kind == Kind::Play ? kFetchFailed : kRepairFailed;
+  const Text text = kind == Kind::Play ? texts().fetch_failed : texts().repair_failed;
   MainWindowOps& w = ui();
   w.set_label_tooltip(text);
   const Text before = w.result_text();
@@ -179,7 +168,7 @@ void label_right_released() {
   }
   MainWindowOps& w = ui();
   w.set_topmost(false);
-  const Answer answer = w.message_box(kRepairPrompt, Buttons::OkCancel);
+  const Answer answer = w.message_box(texts().repair_prompt, Buttons::OkCancel);
   w.set_topmost(true);
   if (answer != Answer::Ok) return;
   clear_failure();

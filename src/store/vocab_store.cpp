@@ -2,10 +2,11 @@
 
 #include <mutex>
 
-#include "app/shared_state.h"
-#include "app/ui.h"
+#include "core/shared_state.h"
+#include "core/ui.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
+#include "text/texts.h"
 
 namespace vd {
 
@@ -33,36 +34,11 @@ struct StoreState {
 };
 StoreState g_state;
 
-constexpr const char* kInitResult = "\xB3\xF5\xCA\xBC\xBB\xAF";  // 初始化
-constexpr const char* kTrue = "\xD5\xE6";                        // 真
-constexpr const char* kFalse = "\xBC\xD9";                       // 假
-
 constexpr const char* kTotalPath = "Total_number_of_guesses";
 constexpr const char* kListPath = "Vocabulary_database";
 constexpr const char* kNewRecord =
     "{\"Name\":\"\",\"Meaning\":\"\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}";
 constexpr int32_t kObjectType = 4;  // JsonDocument::type_of of an object
-
-// 词库文件无法读取，已原样改名保存为：
-constexpr const char* kKeptAside =
-    "\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xA3\xAC\xD2\xD1\xD4\xAD\xD1\xF9\xB8\xC4\xC3\xFB"
-    "\xB1\xA3\xB4\xE6\xCE\xAA\xA3\xBA";
-// 本次使用内置词库。
-constexpr const char* kUsingBuiltin = "\xB1\xBE\xB4\xCE\xCA\xB9\xD3\xC3\xC4\xDA\xD6\xC3\xB4\xCA\xBF\xE2\xA1\xA3";
-// 词库文件无法读取，也无法改名保存：
-constexpr const char* kNotMovable =
-    "\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xA3\xAC\xD2\xB2\xCE\xDE\xB7\xA8\xB8\xC4\xC3\xFB"
-    "\xB1\xA3\xB4\xE6\xA3\xBA";
-// 本次使用内置词库，练习记录不会保存。
-constexpr const char* kUsingBuiltinUnsaved =
-    "\xB1\xBE\xB4\xCE\xCA\xB9\xD3\xC3\xC4\xDA\xD6\xC3\xB4\xCA\xBF\xE2\xA3\xAC\xC1\xB7\xCF\xB0\xBC\xC7\xC2\xBC\xB2\xBB"
-    "\xBB\xE1\xB1\xA3\xB4\xE6\xA1\xA3";
-// 词库保存失败，无法写入：
-constexpr const char* kSaveFailed =
-    "\xB4\xCA\xBF\xE2\xB1\xA3\xB4\xE6\xCA\xA7\xB0\xDC\xA3\xAC\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xA3\xBA";
-// 程序会在下次保存时再试。
-constexpr const char* kWillRetry =
-    "\xB3\xCC\xD0\xF2\xBB\xE1\xD4\xDA\xCF\xC2\xB4\xCE\xB1\xA3\xB4\xE6\xCA\xB1\xD4\xD9\xCA\xD4\xA1\xA3";
 
 constexpr const char* kNewLine = "\r\n";
 
@@ -190,7 +166,7 @@ void refresh_counters(int32_t index) {
 void report_save_failure(const std::string& path) {
   if (g_state.save_failing) return;  // told once for each run of failures
   g_state.save_failing = true;
-  tell(Text(kSaveFailed) + kNewLine + shown_path(path) + kNewLine + kWillRetry);
+  tell(Text(texts().save_failed) + kNewLine + shown_path(path) + kNewLine + texts().will_retry);
 }
 
 bool write_file(const Text& text) {
@@ -207,11 +183,11 @@ bool write_file(const Text& text) {
 // learner, and go on as if it had been missing.
 void set_aside_unreadable() {
   if (auto aside = vocab_file::keep_aside(g_vocab_path)) {
-    tell(Text(kKeptAside) + kNewLine + shown_path(*aside) + kNewLine + kUsingBuiltin);
+    tell(Text(texts().kept_aside) + kNewLine + shown_path(*aside) + kNewLine + texts().using_builtin);
     write_file(Text(builtin_vocabulary()));
   } else {
     g_state.save_blocked = true;
-    tell(Text(kNotMovable) + kNewLine + shown_path(g_vocab_path) + kNewLine + kUsingBuiltinUnsaved);
+    tell(Text(texts().not_movable) + kNewLine + shown_path(g_vocab_path) + kNewLine + texts().using_builtin_unsaved);
   }
 }
 
@@ -254,12 +230,12 @@ void rebuild_if_gone() {
 
 Text save() {
   Text text = g_vocab_doc.to_text();
-  if (text.empty()) return kFalse;  // never an empty file: the next open would take it for a missing one
+  if (text.empty()) return texts().store_false;  // never an empty file: the next open would take it for a missing one
   // The text to rebuild from is taken here, where the document is serialized
   // anyway; taking it after every counter write would serialize the whole
   // list three times at each draw.
   g_vocab_text = text;
-  return write_file(text) ? kTrue : kFalse;
+  return write_file(text) ? texts().store_true : texts().store_false;
 }
 
 Text count() { return int_text(g_vocab_doc.count(kListPath)); }
@@ -309,7 +285,7 @@ Text access_held(const VocabArgs& a) {
     open_vocabulary();
     // The opening call of start-up asks for nothing else. A call that asked
     // for something (a statistics prompt that came first) gets it.
-    if (nothing_supplied(a)) return kInitResult;
+    if (nothing_supplied(a)) return texts().store_opened;
   } else {
     rebuild_if_gone();
   }
@@ -355,9 +331,7 @@ std::vector<WordCounters> vocab_counters() {
   return counters_held();
 }
 
-std::string vocab_file_path() {
-  return data_dir() + "/\xE8\xAF\x8D\xE5\xBA\x93.json";  // 词库.json, as a UTF-8 file name
-}
+std::string vocab_file_path() { return data_dir() + "/" + kVocabularyFileName; }
 
 void vocab_close() {
   std::lock_guard lock(g_store_mutex);

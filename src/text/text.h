@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/types.h"
+
 namespace vd {
 
-using Text = std::string;  // GBK bytes
+// Text (GBK bytes) is defined with the other shared types in core/types.h.
 
 namespace gbk {
 

@@ -6,28 +6,17 @@
 #include <future>
 #include <memory>
 
-#include "app/shared_state.h"
-#include "app/threads.h"
-#include "app/ui.h"
+#include "core/shared_state.h"
+#include "core/threads.h"
+#include "core/ui.h"
 #include "platform/ui_thread.h"
 #include "store/vocab_store.h"
+#include "text/texts.h"
 #include "wordlist/wordlist.h"
 #include "wordlist/wordlist_window.h"
 
 namespace vd {
 namespace {
-
-// "按是打开单词操作，否返回\r\n已经猜测了"
-const Text kLine1 =
-    "\xB0\xB4\xCA\xC7\xB4\xF2\xBF\xAA\xB5\xA5\xB4\xCA\xB2\xD9\xD7\xF7\xA3\xAC\xB7\xF1\xB7\xB5\xBB\xD8\r\n"
-    "\xD2\xD1\xBE\xAD\xB2\xC2\xB2\xE2\xC1\xCB";
-// "次单词了哦，加油！\r\n单词："
-const Text kAfterTotal =
-    "\xB4\xCE\xB5\xA5\xB4\xCA\xC1\xCB\xC5\xB6\xA3\xAC\xBC\xD3\xD3\xCD\xA3\xA1\r\n\xB5\xA5\xB4\xCA\xA3\xBA";
-const Text kBeforeMeaning = "\r\n\xD2\xE2\xCB\xBC\xA3\xBA";           // "\r\n意思："
-const Text kBeforeDrawn = "\r\n\xB9\xB2\xD3\xF6\xB5\xBD";             // "\r\n共遇到"
-const Text kBeforeAttempts = "\xB4\xCE\r\n\xB9\xB2\xB2\xC2\xB2\xE2";  // "次\r\n共猜测"
-const Text kTimes = "\xB4\xCE";                                       // "次"
 
 // The main window; touched on the UI thread only.
 QPointer<QWidget> g_parent;
@@ -70,8 +59,8 @@ void statistics_prompt() {
   const Text drawn = vocab_access({.key = "Occurrences", .index = index, .as_json = true});
   const Text attempts = vocab_access({.key = "Number_of_guesses", .index = index, .as_json = true});
 
-  const Text text = kLine1 + total + kAfterTotal + word + kBeforeMeaning + meaning + kBeforeDrawn + drawn +
-                    kBeforeAttempts + attempts + kTimes;
+  const Text text = texts().stats_head + total + texts().stats_word + word + texts().stats_meaning + meaning +
+                    texts().stats_drawn + drawn + texts().stats_attempts + attempts + texts().times;
 
   ui().set_topmost(false);
   if (ui().message_box(text, Buttons::YesNo) == Answer::Yes) run_wordlist_window();

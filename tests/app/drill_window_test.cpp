@@ -8,9 +8,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/main/main_window.h"
-#include "app/shared_state.h"
-#include "app/threads.h"
+#include "app/main_window.h"
+#include "app/tray.h"
+#include "core/shared_state.h"
+#include "core/threads.h"
 #include "drill/intake.h"
 #include "drill/next_word.h"
 #include "platform/qtext.h"
@@ -46,6 +47,8 @@ class DrillWindowTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     set_data_dir(dir.path().toStdString());
     reset_shared_state();
+    g_answer_slot.put({});
+    g_rest_thread.set(nullptr);
     vocab_close();
     set_clock(&fake_clock);
     WindowHandlers h;

@@ -5,11 +5,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/main/main_window.h"
-#include "app/random.h"
-#include "app/shared_state.h"
-#include "app/threads.h"
+#include "app/main_window.h"
+#include "core/random.h"
+#include "core/shared_state.h"
+#include "core/threads.h"
 #include "support/fake_clock.h"
+#include "text/text.h"
 
 namespace vd {
 namespace {
@@ -81,13 +82,9 @@ TEST(CanvasWindowTest, HiddenWithItsEmptyCanvas) {
 }
 
 TEST_F(MainWindowTest, OperationsKeepTheProgramsLineBreaks) {
-  ops.set_label(
-      "\xCB\xA5\xCD\xCB\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA"
-      "7");  // 衰退 / 字母数：7
+  ops.set_label(gbk::from_utf8("衰退\r\n字母数：7"));
   EXPECT_EQ(window.prompt->text(), QStringLiteral("衰退\n字母数：7"));
-  EXPECT_EQ(ops.label(),
-            "\xCB\xA5\xCD\xCB\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA"
-            "7");
+  EXPECT_EQ(ops.label(), gbk::from_utf8("衰退\r\n字母数：7"));
 
   ops.append_result("gases\r\n2A  2B\r\n");
   ops.append_result("guess\r\n");

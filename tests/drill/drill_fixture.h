@@ -17,43 +17,38 @@
 #include <thread>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/random.h"
-#include "app/shared_state.h"
-#include "app/threads.h"
-#include "app/ui.h"
+#include "core/clock.h"
+#include "core/random.h"
+#include "core/shared_state.h"
+#include "core/threads.h"
+#include "core/ui.h"
+#include "drill/intake.h"
+#include "rest/rest.h"
 #include "store/vocab_store.h"
 #include "support/fake_clock.h"
 #include "support/fake_ui.h"
+#include "text/texts.h"
 
 namespace vd::testing {
 
-// GBK texts of the drill.
-inline const Text kWellDoneRest =
-    "\xB8\xC9\xB5\xC3\xC6\xAF\xC1\xC1\xA3\xA1\r\n\xC4\xC7\xC3\xB4\xA3\xAC\xD2\xBB\xBB\xE1\xBC\xFB";  // 干得漂亮！\r\n那么，一会见
-inline const Text kWellDoneNonstop =
-    "\xB8\xC9\xB5\xC3\xC6\xAF\xC1\xC1\xA3\xA1\r\n\xCE\xD2\xC3\xC7\xD0\xDD\xCF\xA2\xCE\xE5\xC3\xEB";  // 干得漂亮！\r\n我们休息五秒
-inline const Text kTrayTip =
-    "\xC6\xC8\xB2\xBB\xBC\xB0\xB4\xFD\xC1\xCB\xA3\xBF\xCB\xAB\xBB\xF7\xCE\xD2\xBB\xF0\xCB\xD9\xBF\xAA\xCA\xBC";  // 迫不及待了？双击我火速开始
-inline const Text kShortRest =
-    "\xB4\xA5\xB7\xA2\xC1\xCB\xB6\xCC\xD0\xDD\xCF\xA2\xA3\xAC\xC7\xEB\xD7\xF6\xBA\xC3\xD7\xBC\xB1\xB8";  // 触发了短休息，请做好准备
-inline const Text
-    kLongerRest =
-        "\xB4\xA5\xB7\xA2\xC1\xCB\xBD\xCF\xB3\xA4\xD0\xDD\xCF\xA2\xA3\xAC\xBF\xC9\xD2\xD4\xC8\xA5\xBA\xC8\xBF\xDA\xCB"
-        "\xAE";  // 触发了较长休息，可以去喝口水
-inline const Text
-    kLongRest =
-        "\xB4\xA5\xB7\xA2\xC1\xCB\xB3\xA4\xD0\xDD\xCF\xA2\xA3\xAC\xBF\xC9\xD2\xD4\xB7\xC5\xCB\xC9\xD2\xBB\xBB\xE1\xC1"
-        "\xCB";  // 触发了长休息，可以放松一会了
+// The shared state, and the drill's and the rest's own, as at start-up.
+inline void reset_drill_state() {
+  reset_shared_state();
+  g_answer_slot.put({});
+  g_rest_thread.set(nullptr);
+}
+
+// Texts of the drill and the rest, as the program shows them.
+inline Text well_done_rest() { return texts().well_done + texts().see_you; }
+inline Text well_done_nonstop() { return texts().well_done + texts().five_seconds; }
 
 inline Text accumulated_rest_text(int minutes) {
-  return "\xB4\xA5\xB7\xA2\xC1\xCB\xBB\xFD\xC0\xDB\xD0\xDD\xCF\xA2\xA3\xAC\xB9\xB2" + int_text(minutes) +
-         "\xB7\xD6\xD6\xD3";  // 触发了积累休息，共N分钟
+  return texts().accumulated_rest + int_text(minutes) + texts().minutes;
 }
 
 inline bool is_rest_box(const Text& text) {
-  return text == kShortRest || text == kLongerRest || text == kLongRest ||
-         text.rfind("\xB4\xA5\xB7\xA2\xC1\xCB\xBB\xFD\xC0\xDB", 0) == 0;  // 触发了积累…
+  return text == texts().short_rest || text == texts().longer_rest || text == texts().long_rest ||
+         text.rfind(texts().accumulated_rest, 0) == 0;
 }
 
 // FakeUi that also keeps every text appended to the result box (the box
@@ -107,7 +102,7 @@ class DrillFixture : public ::testing::Test {
     set_data_dir(dir_);
     set_ui(&ui_);
     set_clock(&clock_);
-    reset_shared_state();
+    reset_drill_state();
     vocab_close();
     vocab_access();  // opens the built-in list in the new directory
   }
@@ -116,7 +111,7 @@ class DrillFixture : public ::testing::Test {
     vocab_close();
     set_clock(nullptr);
     set_ui(nullptr);
-    reset_shared_state();
+    reset_drill_state();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

@@ -4,11 +4,13 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/tray.h"
 #include "drill/check_answer.h"
 #include "drill/drill_fixture.h"
 #include "drill/intake.h"
 #include "drill/next_word.h"
 #include "rest/rest.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
@@ -17,17 +19,11 @@ using testing::DrillFixture;
 using testing::eventually;
 using testing::read_file;
 
-const Text kStillOwed1 =
-    "\xBB\xB9\xB2\xEE"
-    "1\xB4\xCE\xA3\xA9\r\n";            // 还差1次）
-const Text kQuestion = "\xA3\xBF\r\n";  // ？
+const Text kStillOwed1 = texts().still_owed + "1" + texts().times_owed;  // 还差1次）
+const Text kQuestion = texts().no_letters;                               // ？
 
 // 流批，猜了N就猜出来了。再来N次加深一下记忆罢
-Text success(const char* n) {
-  return Text("\xC1\xF7\xC5\xFA\xA3\xAC\xB2\xC2\xC1\xCB") + n +
-         "\xBE\xCD\xB2\xC2\xB3\xF6\xC0\xB4\xC1\xCB\xA1\xA3\xD4\xD9\xC0\xB4" + n +
-         "\xB4\xCE\xBC\xD3\xC9\xEE\xD2\xBB\xCF\xC2\xBC\xC7\xD2\xE4\xB0\xD5";
-}
+Text success(const char* n) { return texts().success_head + n + texts().success_middle + n + texts().success_tail; }
 
 // A window that can hold message boxes open: success boxes are held while
 // `hold_success` is set, rest boxes until their rest is cut short or
@@ -104,7 +100,7 @@ TEST_F(Judge, WholeWordThenRest) {
   ASSERT_EQ(ui_.box_log().size(), 1u);
   EXPECT_EQ(ui_.box_log()[0].text, success("2"));
   EXPECT_EQ(ui_.box_log()[0].buttons, Buttons::Ok);
-  EXPECT_EQ(ui_.box_log()[0].title, kDefaultBoxTitle);
+  EXPECT_EQ(ui_.box_log()[0].title, texts().box_title);
   EXPECT_EQ(ui_.topmost_log, (std::vector<bool>{false, true}));
   EXPECT_EQ(field("Number_of_guesses", 1), 2);
   EXPECT_EQ(g_attempts, -2);
@@ -117,11 +113,11 @@ TEST_F(Judge, WholeWordThenRest) {
 
   type("guess", /*wait=*/false);
   ASSERT_TRUE(only_rest_runs());
-  EXPECT_EQ(ui_.result_text(), "gases\r\n2A  2B\r\nguess\r\n5A  0B\r\n" + kStillOwed1 + testing::kWellDoneRest);
+  EXPECT_EQ(ui_.result_text(), "gases\r\n2A  2B\r\nguess\r\n5A  0B\r\n" + kStillOwed1 + testing::well_done_rest());
   EXPECT_EQ(clock_.sleeps(), (std::vector<long long>{1000}));
   EXPECT_FALSE(ui_.window_visible());
   EXPECT_TRUE(ui_.tray_shown());
-  EXPECT_EQ(ui_.tray_tip, testing::kTrayTip);
+  EXPECT_EQ(ui_.tray_tip, texts().tray_tip);
   EXPECT_EQ(g_attempts, 0);
   EXPECT_NE(g_rest_thread.get(), nullptr);
   // Saved: the file holds guess's new Number_of_guesses (and both draws).
@@ -147,7 +143,7 @@ TEST_F(Judge, NonstopWordThenAccumulatedRest) {
   EXPECT_EQ(ui_.box_log().at(0).text, success("1"));
   EXPECT_EQ(g_attempts, -1);
   type("guess");
-  EXPECT_EQ(ui_.appended().back(), testing::kWellDoneNonstop);
+  EXPECT_EQ(ui_.appended().back(), testing::well_done_nonstop());
   EXPECT_EQ(clock_.sleeps(), (std::vector<long long>{5000}));
   EXPECT_EQ(g_nonstop_count, 1);
   EXPECT_EQ(g_rest_thread.get(), nullptr);

@@ -8,16 +8,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/shared_state.h"
+#include "core/shared_state.h"
 #include "store/store_fixture.h"
 #include "store/vocab_store.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
 
 using testing::StoreFixture;
 
-const Text kLetters = "\r\n\xD7\xD6\xC4\xB8\xCA\xFD\xA3\xBA";  // "\r\n字母数："
+const Text kLetters = texts().letter_count;  // "\r\n字母数："
 
 int32_t counter(const char* key, int32_t index) {
   return text_to_int(vocab_access({.key = key, .index = index, .as_json = true}));
@@ -70,8 +71,8 @@ TEST_F(NextWord, AFreshListIsDrawnInListOrder) {
   EXPECT_EQ(ui_.result_text(), "");
   EXPECT_EQ(g_current_index, 0);
   EXPECT_EQ(g_current_word.get(), "decline");
-  EXPECT_EQ(g_current_meaning.get(), "\xCB\xA5\xCD\xCB");       // 衰退
-  EXPECT_EQ(ui_.label(), "\xCB\xA5\xCD\xCB" + kLetters + "7");  // 衰退\r\n字母数：7
+  EXPECT_EQ(g_current_meaning.get(), gbk::from_utf8("衰退"));
+  EXPECT_EQ(ui_.label(), gbk::from_utf8("衰退") + kLetters + "7");
   EXPECT_EQ(total(), 1);
   EXPECT_EQ(counter("Occurrences", 0), 1);
   EXPECT_EQ(counter("last_time", 0), 1);
@@ -89,7 +90,7 @@ TEST_F(NextWord, AFreshListIsDrawnInListOrder) {
     EXPECT_EQ(counter("last_time", i), i + 1);
   }
   EXPECT_EQ(g_current_word.get(), "delete");
-  EXPECT_EQ(ui_.label(), "\xC9\xBE\xB3\xFD" + kLetters + "6");  // 删除\r\n字母数：6
+  EXPECT_EQ(ui_.label(), gbk::from_utf8("删除") + kLetters + "6");
 }
 
 TEST_F(NextWord, AnAddedWordIsDrawnWithAnEmptyPrompt) {

@@ -15,10 +15,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "app/threads.h"
+#include "core/threads.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/ui_thread.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
@@ -74,7 +75,7 @@ TEST_P(WorkerBoxTest, OnlyTheWorkerWaitsAndGetsTheAnswer) {
   std::atomic<bool> done{false};
   Answer answer = Answer::None;
   start_thread([&] {
-    answer = show_message_box("\xC4\xE3\xBA\xC3", c.buttons);  // 你好
+    answer = show_message_box(gbk::from_utf8("你好"), c.buttons);
     done = true;
   });
   ASSERT_TRUE(pump_until([] { return open_box() != nullptr; }));
@@ -113,7 +114,7 @@ TEST(WorkerBoxTest, ACancelTokenClosesTheBoxAndWakesTheWorker) {
   std::atomic<bool> done{false};
   Answer answer = Answer::Ok;
   start_thread([&] {
-    answer = show_message_box("x", Buttons::Ok, kDefaultBoxTitle, &token);
+    answer = show_message_box("x", Buttons::Ok, texts().box_title, &token);
     done = true;
   });
   ASSERT_TRUE(pump_until([] { return open_box() != nullptr; }));

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <map>
 
+#include "app/tray.h"
 #include "drill/drill_fixture.h"
+#include "drill/next_word.h"
 
 namespace vd {
 namespace {
@@ -55,7 +57,7 @@ class Rest : public DrillFixture {
   // The window as the judge leaves it when a rest begins.
   void window_gone() {
     ui_.set_window_visible(false);
-    ui_.tray_put(testing::kTrayTip);
+    ui_.tray_put(texts().tray_tip);
     ui_.topmost_log.clear();
   }
   // Boxes stay open until their token fires.
@@ -75,9 +77,9 @@ TEST_F(Rest, RandomKindsTheirSharesAndWaits) {
     long long lo, hi;
     double share;
   };
-  const Kind kinds[] = {{testing::kShortRest, 15000, 30000, 0.4},
-                        {testing::kLongerRest, 180000, 300000, 0.5},
-                        {testing::kLongRest, 1200000, 1500000, 0.1}};
+  const Kind kinds[] = {{texts().short_rest, 15000, 30000, 0.4},
+                        {texts().longer_rest, 180000, 300000, 0.5},
+                        {texts().long_rest, 1200000, 1500000, 0.1}};
   CancelToken* box_token = nullptr;
   std::size_t waits_before_box = 99;
   testing::BoxRecord box;
@@ -92,7 +94,7 @@ TEST_F(Rest, RandomKindsTheirSharesAndWaits) {
   std::map<Text, int> seen;
   for (int i = 0; i < rests; ++i) {
     auto handle = std::make_shared<RestHandle>();
-    rest_break(0, handle);
+    rest_break(0, handle, pick_next_word);
     ASSERT_EQ(box_token, &handle->token());                    // the box watches the rest's token
     ASSERT_EQ(waits_before_box, static_cast<std::size_t>(i));  // the wait comes after the box
     ASSERT_TRUE(handle->ended());
@@ -110,7 +112,7 @@ TEST_F(Rest, RandomKindsTheirSharesAndWaits) {
   }
   for (const Kind& k : kinds) EXPECT_NEAR(seen[k.text] / double(rests), k.share, 0.03) << k.text;
   EXPECT_EQ(box.buttons, Buttons::Ok);
-  EXPECT_EQ(box.title, kDefaultBoxTitle);
+  EXPECT_EQ(box.title, texts().box_title);
   // The window stayed visible throughout: no word was drawn.
   EXPECT_EQ(draws(), 0);
 }
@@ -122,10 +124,10 @@ TEST_F(Rest, AccumulatedMinutes) {
   };
   for (Case c : {Case{1, false}, Case{7, false}, Case{0, true}, Case{-3, true}}) {
     SCOPED_TRACE(c.minutes);
-    rest_break(c.minutes, std::make_shared<RestHandle>());
+    rest_break(c.minutes, std::make_shared<RestHandle>(), pick_next_word);
     const Text text = ui_.box_log().back().text;
     if (c.random) {
-      EXPECT_TRUE(text == testing::kShortRest || text == testing::kLongerRest || text == testing::kLongRest) << text;
+      EXPECT_TRUE(text == texts().short_rest || text == texts().longer_rest || text == texts().long_rest) << text;
     } else {
       EXPECT_EQ(text, testing::accumulated_rest_text(c.minutes));
       EXPECT_EQ(clock.waits().back(), c.minutes * 60000LL);
@@ -135,7 +137,7 @@ TEST_F(Rest, AccumulatedMinutes) {
 
 TEST_F(Rest, RunsOutAndBringsTheWindowBack) {
   window_gone();
-  start_rest(2);
+  start_rest(2, pick_next_word);
   ASSERT_TRUE(wait_threads_idle(5000));
   EXPECT_EQ(clock.waits(), (std::vector<long long>{120000}));
   EXPECT_EQ(ui_.topmost_log, (std::vector<bool>{false, true}));
@@ -147,9 +149,9 @@ TEST_F(Rest, RunsOutAndBringsTheWindowBack) {
 }
 
 TEST_F(Rest, WindowFoundVisibleAtTheEnd) {
-  ui_.tray_put(testing::kTrayTip);
+  ui_.tray_put(texts().tray_tip);
   ui_.topmost_log.clear();
-  start_rest(0);
+  start_rest(0, pick_next_word);
   ASSERT_TRUE(wait_threads_idle(5000));
   EXPECT_EQ(draws(), 0);
   EXPECT_TRUE(ui_.tray_shown());  // untouched
@@ -164,7 +166,7 @@ TEST_F(Rest, WindowFoundVisibleAtTheEnd) {
 TEST_F(Rest, CutShortDuringTheBox) {
   window_gone();
   boxes_wait_for_their_token();
-  start_rest(0);
+  start_rest(0, pick_next_word);
   ASSERT_TRUE(ui_.wait_until([&] { return ui_.boxes.size() == 1; }));
   tray_icon_event(1);  // a single click or a right click changes nothing
   tray_icon_event(3);
@@ -187,7 +189,7 @@ TEST_F(Rest, CutShortDuringTheBox) {
 TEST_F(Rest, CutShortDuringTheWait) {
   window_gone();
   clock.hold_waits = true;
-  start_rest(3);
+  start_rest(3, pick_next_word);
   ASSERT_TRUE(eventually([&] { return clock.waiting.load(); }));
   tray_icon_event(2);
   ASSERT_TRUE(wait_threads_idle(5000));
@@ -215,7 +217,7 @@ TEST_F(Rest, DoubleClickOrder) {
       }
       return Answer::None;
     };
-    start_rest(0);
+    start_rest(0, pick_next_word);
     ASSERT_TRUE(eventually([&] { return watched && (!in_wait || clock.waiting); }));
     ui_.start_call_log();
     tray_icon_event(2);
@@ -256,10 +258,10 @@ TEST_F(Rest, DoubleClickAfterTheReturnBegan) {
     HeldUi held;
     set_ui(&held);
     held.set_window_visible(false);
-    held.tray_put(testing::kTrayTip);
+    held.tray_put(texts().tray_tip);
     (before_looking ? held.hold_at_topmost : held.hold_at_draw) = true;
     const int32_t draws_before = draws();
-    start_rest(1);
+    start_rest(1, pick_next_word);
     ASSERT_TRUE(eventually([&] { return held.held.load(); }));
 
     // The rest is returning: the double-click removes the icon and shows the
@@ -291,12 +293,10 @@ TEST_F(Rest, DoubleClickAfterTheReturnBegan) {
 TEST_F(Rest, NonstopBoxCaption) {
   ui_.nonstop = true;
   nonstop_box_clicked();
-  EXPECT_EQ(ui_.nonstop_caption,
-            "\xB2\xBB\xD5\xBD\xB6\xB7\xBE\xCD\xC3\xBB\xB7\xA8\xBB\xEE\xCF\xC2\xC8\xA5");  // 不战斗就没法活下去
+  EXPECT_EQ(ui_.nonstop_caption, texts().nonstop_on);
   ui_.nonstop = false;
   nonstop_box_clicked();
-  EXPECT_EQ(ui_.nonstop_caption,
-            "\xBF\xC9\xD2\xD4\xB2\xBB\xD3\xC3\xD4\xD9\xD5\xBD\xB6\xB7\xC1\xCB");  // 可以不用再战斗了
+  EXPECT_EQ(ui_.nonstop_caption, texts().nonstop_off);
 }
 
 }  // namespace

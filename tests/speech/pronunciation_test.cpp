@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
+#include "core/shared_state.h"
 #include "event_loop.h"
 #include "local_http_server.h"
 #include "platform/files.h"
 #include "platform/ui_thread.h"
 #include "speech/pronunciation.h"
 #include "support/fake_ui.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
@@ -44,10 +45,7 @@ Reply behave(Mode mode) {
 
 constexpr const char* kQuery = "/fanyivoice?le=zh&keyfrom=speaker-target&word=";
 // "如果单词无法播放，可用此功能修复（运用奇妙的方法），确认吗"
-constexpr const char* kRepairPrompt =
-    "\xC8\xE7\xB9\xFB\xB5\xA5\xB4\xCA\xCE\xDE\xB7\xA8\xB2\xA5\xB7\xC5\xA3\xAC\xBF\xC9\xD3\xC3\xB4\xCB\xB9\xA6"
-    "\xC4\xDC\xD0\xDE\xB8\xB4\xA3\xA8\xD4\xCB\xD3\xC3\xC6\xE6\xC3\xEE\xB5\xC4\xB7\xBD\xB7\xA8\xA3\xA9\xA3\xAC"
-    "\xC8\xB7\xC8\xCF\xC2\xF0";
+const Text kRepairPrompt = texts().repair_prompt;
 
 // Holds server answers back until the test opens it (or 10 s pass).
 class Gate {
@@ -378,7 +376,7 @@ TEST_F(PronunciationTest, ConfirmedRepairFetchesTheRewordedRequestAndReplacesThe
     ASSERT_EQ(ui_.boxes.size(), 1u);
     EXPECT_EQ(ui_.boxes[0].text, kRepairPrompt);
     EXPECT_EQ(ui_.boxes[0].buttons, Buttons::OkCancel);
-    EXPECT_EQ(ui_.boxes[0].title, kDefaultBoxTitle);
+    EXPECT_EQ(ui_.boxes[0].title, texts().box_title);
     EXPECT_FALSE(topmost_during_box_);
     EXPECT_EQ(ui_.topmost_log, (std::vector<bool>{false, true}));
     EXPECT_TRUE(ui_.topmost_on);

@@ -11,10 +11,11 @@
 #include <set>
 #include <string>
 
-#include "app/shared_state.h"
-#include "app/ui.h"
+#include "core/shared_state.h"
+#include "core/ui.h"
 #include "store/vocab_store.h"
 #include "support/fake_ui.h"
+#include "text/texts.h"
 
 namespace vd::testing {
 
@@ -35,7 +36,7 @@ inline std::set<std::string> dir_names(const std::string& dir) {
   return names;
 }
 
-inline const std::string kFileName = "\xE8\xAF\x8D\xE5\xBA\x93.json";  // 词库.json (UTF-8)
+inline const std::string kFileName = kVocabularyFileName;  // 词库.json (UTF-8)
 
 class StoreFixture : public ::testing::Test {
  protected:

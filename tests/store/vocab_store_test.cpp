@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/store_fixture.h"
+#include "text/texts.h"
 
 namespace vd {
 
@@ -26,9 +27,9 @@ namespace {
 using ::testing::HasSubstr;
 using testing::StoreFixture;
 
-const Text kInit = "\xB3\xF5\xCA\xBC\xBB\xAF";  // 初始化
-const Text kTrue = "\xD5\xE6";                  // 真
-const Text kFalse = "\xBC\xD9";                 // 假
+const Text kInit = texts().store_opened;  // 初始化
+const Text kTrue = texts().store_true;    // 真
+const Text kFalse = texts().store_false;  // 假
 
 Text rec(int i) { return "Vocabulary_database[" + int_text(i) + "]"; }
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/clock.h"
+#include "core/clock.h"
 
 namespace vd::testing {
 

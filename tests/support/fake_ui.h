@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui.h"
+#include "core/ui.h"
+#include "text/texts.h"
 
 namespace vd::testing {
 
@@ -121,7 +122,7 @@ class FakeUi : public MainWindowOps {
   }
 
   Answer message_box(const Text& text, Buttons buttons, const Text& title, CancelToken* cancel) override {
-    BoxRecord r{text, buttons, title, true};
+    BoxRecord r{text, buttons, shown_title(title), true};
     with([&] { boxes.push_back(r); });
     Answer a;
     if (on_box) {
@@ -133,7 +134,7 @@ class FakeUi : public MainWindowOps {
     return a;
   }
   void notify(const Text& text, const Text& title) override {
-    with([&] { boxes.push_back({text, Buttons::Ok, title, false}); });
+    with([&] { boxes.push_back({text, Buttons::Ok, shown_title(title), false}); });
   }
 
   std::vector<BoxRecord> box_log() {
@@ -168,7 +169,7 @@ class FakeUi : public MainWindowOps {
   }
 
   // State, readable directly once the workers are done (or under wait_until).
-  Text result, answer, label_text{"\xB1\xEA\xC7\xA9"}, label_tip, nonstop_caption, tray_tip;
+  Text result, answer, label_text{texts().label_placeholder}, label_tip, nonstop_caption, tray_tip;
   int difficulty = 0;
   bool nonstop = false, visible = true, topmost_on = true, tray = false, answer_focused = false;
   std::vector<bool> topmost_log;
@@ -179,6 +180,8 @@ class FakeUi : public MainWindowOps {
   bool log_calls = false;
 
  private:
+  // As the real boxes do, a box without a title of its own bears the default one.
+  static Text shown_title(const Text& title) { return title.empty() ? texts().box_title : title; }
   template <class F>
   void with(F f) {
     {

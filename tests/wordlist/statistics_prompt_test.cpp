@@ -6,8 +6,9 @@
 #include <atomic>
 #include <future>
 
-#include "app/shared_state.h"
+#include "core/shared_state.h"
 #include "drill/check_answer.h"
+#include "drill/intake.h"
 #include "platform/qtext.h"
 #include "wordlist/wordlist.h"
 #include "wordlist/wordlist_window.h"

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "app/shared_state.h"
-#include "app/threads.h"
+#include "core/shared_state.h"
+#include "core/threads.h"
 #include "platform/files.h"
 #include "store/vocab_store.h"
 #include "support/fake_ui.h"

@@ -1,4 +1,4 @@
-#include "app/main/startup.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,18 +8,19 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "app/random.h"
-#include "app/shared_state.h"
-#include "app/ui.h"
+#include "core/random.h"
+#include "core/shared_state.h"
+#include "core/ui.h"
 #include "drill/next_word.h"
 #include "platform/files.h"
 #include "store/vocab_store.h"
+#include "text/texts.h"
 
 namespace vd {
 
 void startup_init() {
   seed_from_clock();
-  std::string audio = data_dir() + "/\xE9\x9F\xB3\xE9\xA2\x91/";  // "音频" (UTF-8 on disk)
+  std::string audio = data_dir() + "/" + kAudioDirName + "/";
   g_audio_dir.set(audio);
   files::make_dir(audio);  // a failure is not reported: pronunciation then fails to cache
   ui().focus_answer();

@@ -1,4 +1,4 @@
-#include "app/main/main_window.h"
+#include "app/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,19 +11,14 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "platform/font.h"
 #include "platform/message_box.h"
 #include "platform/qtext.h"
 #include "platform/ui_thread.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
-
-QFont control_font() {
-  QFont f(QStringLiteral("霞鹜文楷"));
-  f.setPixelSize(12);
-  f.setWeight(QFont::Normal);
-  return f;
-}
 
 // The label answers its double-click and right-button release.
 class PromptLabel : public QLabel {
@@ -52,7 +47,7 @@ class TrayStandIn : public QWidget {
   explicit TrayStandIn(std::function<void(int)> on_event)
       : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), on_event_(std::move(on_event)) {
     setObjectName(QStringLiteral("vd_tray_stand_in"));
-    setWindowTitle(QStringLiteral("墨！韵！台！"));
+    setWindowTitle(to_qstring(texts().program_name));
     setFixedSize(64, 64);
     icon_ = program_icon_image().scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
@@ -143,7 +138,7 @@ MainWindow::MainWindow(WindowHandlers handlers)
                            Qt::WindowStaysOnTopHint),
       handlers_(std::move(handlers)) {
   setObjectName(QStringLiteral("窗口_主"));
-  setWindowTitle(QStringLiteral("墨！韵！台！ 又是木舟君出品"));
+  setWindowTitle(to_qstring(texts().window_title));
   setWindowIcon(program_icon());
   setFixedSize(kClientWidth, kClientHeight);
 
@@ -157,11 +152,11 @@ MainWindow::MainWindow(WindowHandlers handlers)
   prompt = new PromptLabel(this, &handlers_.label_double_clicked, &handlers_.label_right_released);
   prompt->setObjectName(QStringLiteral("标签1"));
   prompt->setGeometry(336, 16, 112, 40);
-  prompt->setText(QStringLiteral("标签"));
+  prompt->setText(to_qstring(texts().label_placeholder));
   prompt->setWordWrap(true);
   prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  nonstop_box = new QCheckBox(QStringLiteral("不要停下来啊"), this);
+  nonstop_box = new QCheckBox(to_qstring(texts().nonstop_caption), this);
   nonstop_box->setObjectName(QStringLiteral("选择框_加班"));
   nonstop_box->setGeometry(336, 64, 104, 32);
   connect(nonstop_box, &QCheckBox::clicked, this, [this] {
@@ -176,7 +171,7 @@ MainWindow::MainWindow(WindowHandlers handlers)
       {QStringLiteral("Easy"), QStringLiteral("Normal"), QStringLiteral("Hard"), QStringLiteral("Lunatic")});
   difficulty->setCurrentIndex(0);
 
-  info_button = new QPushButton(QStringLiteral("信息"), this);
+  info_button = new QPushButton(to_qstring(texts().info_caption), this);
   info_button->setObjectName(QStringLiteral("按钮_信息"));
   info_button->setGeometry(416, 96, 32, 24);
   connect(info_button, &QPushButton::clicked, this, [this] {

@@ -10,10 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "app/main/main_window.h"
-#include "app/main/startup.h"
-#include "app/shared_state.h"
-#include "app/threads.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/tray.h"
+#include "core/shared_state.h"
+#include "core/threads.h"
 #include "drill/intake.h"
 #include "rest/rest.h"
 #include "speech/pronunciation.h"

@@ -1,20 +1,18 @@
 // The operations that the drill, the rest, the store and the word list perform
 // on the main window. They may be called from any thread; the real window
-// (src/app/main) runs each one on the user-interface thread, and tests put a
-// fake in its place. Texts are GBK.
+// (src/app) runs each one on the user-interface thread, and tests put a fake
+// in its place. Texts are GBK.
 #pragma once
 
 #include <cstdint>
 
-#include "app/cancel.h"
-#include "text/text.h"
+#include "core/cancel.h"
+#include "core/types.h"
 
 namespace vd {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { None, Ok, Cancel, Yes, No };  // None: closed from outside, or failed
-
-inline constexpr const char* kDefaultBoxTitle = "\xD0\xC5\xCF\xA2\xA3\xBA";  // "信息："
 
 class MainWindowOps {
  public:
@@ -50,12 +48,14 @@ class MainWindowOps {
   virtual void dispatch_events(int ms) = 0;
 
   // A message box without owner; blocks only the calling thread until it is
-  // answered, or until `cancel` fires (then it closes and answers None).
-  virtual Answer message_box(const Text& text, Buttons buttons, const Text& title = kDefaultBoxTitle,
+  // answered, or until `cancel` fires (then it closes and answers None). A box
+  // without a title of its own (the empty title) bears the program's default
+  // title, 信息：.
+  virtual Answer message_box(const Text& text, Buttons buttons, const Text& title = {},
                              CancelToken* cancel = nullptr) = 0;
   // A message box that nobody waits for (used to tell the learner something
   // without stopping the drill).
-  virtual void notify(const Text& text, const Text& title = kDefaultBoxTitle) = 0;
+  virtual void notify(const Text& text, const Text& title = {}) = 0;
 };
 
 // The window the program's routines work on. Set once by the program (or a test).

@@ -3,7 +3,7 @@
 // ones; only a test clock scales them.
 #pragma once
 
-#include "app/cancel.h"
+#include "core/cancel.h"
 
 namespace vd {
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/ui.h"
+#include "core/ui.h"
 
 namespace vd {
 

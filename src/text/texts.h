@@ -1,0 +1,103 @@
+// The program's texts, each written once, here, as readable source text. This
+// file is UTF-8; texts() holds every text in the program's code page (GBK),
+// converted once, on its first call. Code and tests name a text by its member:
+//
+//   ui().append_result(texts().well_done + texts().see_you);
+//
+// A "\r\n" is a line break as the program writes it into its boxes.
+#pragma once
+
+#include "core/types.h"
+#include "text/text.h"
+
+namespace vd {
+
+// The names of the program's files, as the file system takes them (UTF-8).
+inline constexpr const char* kVocabularyFileName = "词库.json";
+inline constexpr const char* kAudioDirName = "音频";
+
+struct Texts {
+  static Text gbk(const char* utf8) { return gbk::from_utf8(utf8); }
+
+  // Every message box without a title of its own bears this one.
+  Text box_title = gbk("信息：");
+  // The font of every control.
+  Text font_name = gbk("霞鹜文楷");
+
+  // The main window.
+  Text window_title = gbk("墨！韵！台！ 又是木舟君出品");
+  Text label_placeholder = gbk("标签");
+  Text nonstop_caption = gbk("不要停下来啊");
+  Text info_caption = gbk("信息");
+  Text program_name = gbk("墨！韵！台！");  // the window that stands in for the notification area
+
+  // The drill: the prompt, the judge, the end of a word.
+  Text letter_count = gbk("\r\n字母数：");  // after the meaning, before the count
+  Text no_letters = gbk("？\r\n");
+  Text success_head = gbk("流批，猜了");  // success_head N success_middle N success_tail
+  Text success_middle = gbk("就猜出来了。再来");
+  Text success_tail = gbk("次加深一下记忆罢");
+  Text still_owed = gbk("还差");  // still_owed N times_owed
+  Text times_owed = gbk("次）\r\n");
+  Text well_done = gbk("干得漂亮！\r\n");
+  Text five_seconds = gbk("我们休息五秒");
+  Text see_you = gbk("那么，一会见");
+  Text tray_tip = gbk("迫不及待了？双击我火速开始");
+
+  // The rest.
+  Text accumulated_rest = gbk("触发了积累休息，共");  // accumulated_rest N minutes
+  Text minutes = gbk("分钟");
+  Text short_rest = gbk("触发了短休息，请做好准备");
+  Text longer_rest = gbk("触发了较长休息，可以去喝口水");
+  Text long_rest = gbk("触发了长休息，可以放松一会了");
+  Text nonstop_on = gbk("不战斗就没法活下去");
+  Text nonstop_off = gbk("可以不用再战斗了");
+
+  // The vocabulary store: what its routine answers, and what it tells.
+  Text store_opened = gbk("初始化");
+  Text store_true = gbk("真");
+  Text store_false = gbk("假");
+  Text kept_aside = gbk("词库文件无法读取，已原样改名保存为：");
+  Text using_builtin = gbk("本次使用内置词库。");
+  Text not_movable = gbk("词库文件无法读取，也无法改名保存：");
+  Text using_builtin_unsaved = gbk("本次使用内置词库，练习记录不会保存。");
+  Text save_failed = gbk("词库保存失败，无法写入：");
+  Text will_retry = gbk("程序会在下次保存时再试。");
+
+  // The pronunciation.
+  Text repair_prompt = gbk("如果单词无法播放，可用此功能修复（运用奇妙的方法），确认吗");
+  Text fetch_failed = gbk("发音获取失败，可再双击重试");
+  Text repair_failed = gbk("发音修复失败，可稍后再试");
+
+  // The statistics prompt: stats_head TOTAL stats_word NAME stats_meaning
+  // MEANING stats_drawn N stats_attempts N times.
+  Text stats_head = gbk("按是打开单词操作，否返回\r\n已经猜测了");
+  Text stats_word = gbk("次单词了哦，加油！\r\n单词：");
+  Text stats_meaning = gbk("\r\n意思：");
+  Text stats_drawn = gbk("\r\n共遇到");
+  Text stats_attempts = gbk("次\r\n共猜测");
+  Text times = gbk("次");
+
+  // The word-list window.
+  Text words_prefix = gbk("共");  // words_prefix N words_suffix
+  Text words_suffix = gbk("个单词");
+  Text word_label = gbk("单词");
+  Text meaning_label = gbk("意思");
+  Text new_caption = gbk("新建");
+  Text save_caption = gbk("保存");
+  Text name_from = gbk("单词：由");  // name_from OLD changed_to NEW
+  Text meaning_from = gbk("意思：由");
+  Text changed_to = gbk("改为");
+  Text never_answerable = gbk("注意：单词含有英文字母以外的字符，答题时只保留字母，这个单词永远答不对");
+  Text close_question = gbk("是否保存到本地，取消返回");
+  Text close_title = gbk("做出你的选择");
+  Text unknown_error = gbk("发生了未知错误）");
+
+  // The pattern matcher: stands for a double quote in a pattern.
+  Text quote_placeholder = gbk("#引号");
+};
+
+// The catalogue, built on the first call (from any thread).
+const Texts& texts();
+
+}  // namespace vd
