@@ -6,13 +6,11 @@
 #include "drill/intake.h"
 #include "drill/next_word.h"
 #include "rest/rest.h"
-#include "store/vocab_store.h"
+#include "store/word_store.h"
 #include "text/texts.h"
 
 namespace vd {
 namespace {
-
-const Text kGuessesKey = "Number_of_guesses";
 
 constexpr long long kNonstopPauseMs = 5000;
 constexpr long long kRestPauseMs = 1000;
@@ -36,11 +34,7 @@ void word_found() {
     if (attempts <= 0) return;
   } while (!g_attempts.compare_exchange_weak(attempts, -attempts));
   const int32_t index = g_current_index.load();
-  // The read and the write are one piece of store work.
-  with_vocab_session([&](VocabSession& store) {
-    int32_t spent = text_to_int(store.access({.key = kGuessesKey, .index = index, .as_json = true}));
-    store.access({.key = kGuessesKey, .index = index, .value = int_text(int64_t{spent} + attempts), .as_json = true});
-  });
+  words().add_attempts(index, attempts);  // the read and the write are one piece of store work
 }
 
 void word_finished() {
@@ -56,7 +50,7 @@ void word_finished() {
     ui().set_window_visible(false);
     ui().tray_put(texts().tray_tip);
   }
-  vocab_access({.save_file = true});
+  words().save();
 }
 
 }  // namespace

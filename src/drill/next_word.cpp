@@ -7,7 +7,7 @@
 
 #include "core/shared_state.h"
 #include "core/ui.h"
-#include "store/vocab_store.h"
+#include "store/word_store.h"
 #include "text/text.h"
 #include "text/texts.h"
 
@@ -41,18 +41,15 @@ void pick_next_word() {
   Text label;
   // The whole draw is one piece of store work: two draws on different threads
   // never lose an increment of the draw counter or of a word's count.
-  with_vocab_session([&](VocabSession& store) {
-    const int32_t total = text_to_int(store.access({.total = 1}));
-    const int32_t draw = trunc_to_int32(total + 1.0);
-    store.access({.total = 1, .value = int_text(draw)});
+  with_words([&](WordStore& store) {
+    const int32_t draw = trunc_to_int32(store.draw_count() + 1.0);
+    store.set_draw_count(draw);
 
     const int32_t index = choose(store.counters(), draw, g_current_index.load());
 
-    Text word = store.access({.key = "Name", .index = index});
-    Text meaning = store.access({.key = "Meaning", .index = index});
-    const int32_t seen = text_to_int(store.access({.key = "Occurrences", .index = index, .as_json = true}));
-    store.access({.key = "Occurrences", .index = index, .value = int_text(int64_t{seen} + 1), .as_json = true});
-    store.access({.key = "last_time", .index = index, .value = int_text(draw), .as_json = true});
+    Text word = store.name(index);
+    Text meaning = store.meaning(index);
+    store.record_draw(index, draw);
 
     label = meaning + texts().letter_count + int_text(static_cast<int64_t>(word.size()));
     g_current_index = index;

@@ -6,15 +6,16 @@
 #include "core/ui.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
+#include "store/vocab_keys.h"
 #include "text/texts.h"
 
 namespace vd {
 
+namespace {
+
 std::string g_vocab_path;
 JsonDocument g_vocab_doc;
 Text g_vocab_text;
-
-namespace {
 
 // Holds every store call (and every session) whole.
 std::mutex g_store_mutex;
@@ -34,10 +35,12 @@ struct StoreState {
 };
 StoreState g_state;
 
-constexpr const char* kTotalPath = "Total_number_of_guesses";
-constexpr const char* kListPath = "Vocabulary_database";
-constexpr const char* kNewRecord =
-    "{\"Name\":\"\",\"Meaning\":\"\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}";
+using keys::kList;
+using keys::kTotal;
+
+// A new record: every member empty or 0.
+const Text kNewRecord = std::string("{\"") + keys::kName + "\":\"\",\"" + keys::kMeaning + "\":\"\",\"" +
+                        keys::kOccurrences + "\":0,\"" + keys::kGuesses + "\":0,\"" + keys::kLastTime + "\":0}";
 constexpr int32_t kObjectType = 4;  // JsonDocument::type_of of an object
 
 constexpr const char* kNewLine = "\r\n";
@@ -128,7 +131,7 @@ bool is_gbk(const Text& text) {
   return characters.all_kept(text);
 }
 
-Text record_path(int32_t index) { return Text(kListPath) + "[" + int_text(index) + "]"; }
+Text record_path(int32_t index) { return Text(kList) + "[" + int_text(index) + "]"; }
 
 // The path of one member of a record, joined the way a document roots a path.
 Text member_path(const Text& record, const Text& key) {
@@ -140,15 +143,15 @@ Text member_path(const Text& record, const Text& key) {
 WordCounters read_counters(int32_t index) {
   const Text base = record_path(index) + ".";
   WordCounters c;
-  c.occurrences = text_to_int(g_vocab_doc.get_text(base + "Occurrences", true));
-  c.guesses = text_to_int(g_vocab_doc.get_text(base + "Number_of_guesses", true));
-  c.last_time = text_to_int(g_vocab_doc.get_text(base + "last_time", true));
+  c.occurrences = text_to_int(g_vocab_doc.get_text(base + keys::kOccurrences, true));
+  c.guesses = text_to_int(g_vocab_doc.get_text(base + keys::kGuesses, true));
+  c.last_time = text_to_int(g_vocab_doc.get_text(base + keys::kLastTime, true));
   return c;
 }
 
 const std::vector<WordCounters>& current_counters() {
   if (!g_state.counters_valid) {
-    int32_t n = g_vocab_doc.count(kListPath);
+    int32_t n = g_vocab_doc.count(kList);
     g_state.counters.assign(n > 0 ? static_cast<std::size_t>(n) : 0, WordCounters{});
     for (int32_t i = 0; i < n; ++i) g_state.counters[static_cast<std::size_t>(i)] = read_counters(i);
     g_state.counters_valid = true;
@@ -238,12 +241,12 @@ Text save() {
   return write_file(text) ? texts().store_true : texts().store_false;
 }
 
-Text count() { return int_text(g_vocab_doc.count(kListPath)); }
+Text count() { return int_text(g_vocab_doc.count(kList)); }
 
 Text add() {
-  int32_t before = g_vocab_doc.count(kListPath);
-  g_vocab_doc.append(kNewRecord, kListPath, true);
-  int32_t after = g_vocab_doc.count(kListPath);
+  int32_t before = g_vocab_doc.count(kList);
+  g_vocab_doc.append(kNewRecord, kList, true);
+  int32_t after = g_vocab_doc.count(kList);
   if (g_state.counters_valid && after == before + 1) {
     g_state.counters.push_back(WordCounters{});
   } else {
@@ -252,11 +255,11 @@ Text add() {
   return int_text(after);
 }
 
-Text total_read() { return g_vocab_doc.get_text(kTotalPath, true); }
+Text total_read() { return g_vocab_doc.get_text(kTotal, true); }
 
 Text total_write(const Text& value) {
-  g_vocab_doc.set_value(kTotalPath, value, true);
-  return g_vocab_doc.get_text(kTotalPath, true);
+  g_vocab_doc.set_value(kTotal, value, true);
+  return g_vocab_doc.get_text(kTotal, true);
 }
 
 Text field_read(int32_t index, const Text& key, bool as_json) {
@@ -332,6 +335,12 @@ std::vector<WordCounters> vocab_counters() {
 }
 
 std::string vocab_file_path() { return data_dir() + "/" + kVocabularyFileName; }
+
+namespace store_internals {
+const std::string& path() { return g_vocab_path; }
+JsonDocument& document() { return g_vocab_doc; }
+const Text& rebuild_text() { return g_vocab_text; }
+}  // namespace store_internals
 
 void vocab_close() {
   std::lock_guard lock(g_store_mutex);

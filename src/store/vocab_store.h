@@ -78,9 +78,14 @@ std::string vocab_file_path();
 // vocab_file_path() again, as the first call of a run does (tests, benchmarks).
 void vocab_close();
 
-// The store's own state (declared here, its only user).
-extern std::string g_vocab_path;  // file-system path (UTF-8); empty until opened
-extern JsonDocument g_vocab_doc;
-extern Text g_vocab_text;
+// The store's own state, for tests that look inside it; only while no other
+// thread uses the store. g_vocab_path (the file, UTF-8; empty until opened),
+// g_vocab_doc (the vocabulary) and g_vocab_text (the text the document is
+// rebuilt from when it is gone) are private to the store.
+namespace store_internals {
+const std::string& path();
+JsonDocument& document();
+const Text& rebuild_text();
+}  // namespace store_internals
 
 }  // namespace vd

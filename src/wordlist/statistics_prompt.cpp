@@ -10,7 +10,7 @@
 #include "core/threads.h"
 #include "core/ui.h"
 #include "platform/ui_thread.h"
-#include "store/vocab_store.h"
+#include "store/word_store.h"
 #include "text/texts.h"
 #include "wordlist/wordlist.h"
 #include "wordlist/wordlist_window.h"
@@ -53,14 +53,12 @@ void run_wordlist_window() {
 void statistics_prompt() {
   // One record for all four lines, even if a draw moves the index meanwhile.
   const int32_t index = g_current_index.load();
-  const Text total = vocab_access({.total = 1});
-  const Text word = vocab_access({.key = "Name", .index = index});
-  const Text meaning = vocab_access({.key = "Meaning", .index = index});
-  const Text drawn = vocab_access({.key = "Occurrences", .index = index, .as_json = true});
-  const Text attempts = vocab_access({.key = "Number_of_guesses", .index = index, .as_json = true});
+  const int32_t total = words().draw_count();  // the first store call of a run opens the vocabulary
+  const Word word = words().word(index);
 
-  const Text text = texts().stats_head + total + texts().stats_word + word + texts().stats_meaning + meaning +
-                    texts().stats_drawn + drawn + texts().stats_attempts + attempts + texts().times;
+  const Text text = texts().stats_head + int_text(total) + texts().stats_word + word.name + texts().stats_meaning +
+                    word.meaning + texts().stats_drawn + int_text(word.counters.occurrences) + texts().stats_attempts +
+                    int_text(word.counters.guesses) + texts().times;
 
   ui().set_topmost(false);
   if (ui().message_box(text, Buttons::YesNo) == Answer::Yes) run_wordlist_window();

@@ -11,7 +11,7 @@
 #include "core/ui.h"
 #include "platform/font.h"
 #include "platform/qtext.h"
-#include "store/vocab_store.h"
+#include "store/word_store.h"
 #include "text/texts.h"
 
 namespace vd {
@@ -80,21 +80,21 @@ void WordListWindow::set_caption(const Text& count) {
 }
 
 void WordListWindow::created() {
-  const int32_t n = text_to_int(vocab_access({.count_words = true}));
+  const int32_t n = words().size();
   set_caption(int_text(n));
   for (int32_t i = 0; i < n; ++i) {
-    列表框_单词列表->addItem(to_qstring(vocab_access({.key = "Name", .index = i})));
+    列表框_单词列表->addItem(to_qstring(words().name(i)));
   }
 }
 
 void WordListWindow::item_selected() {
-  编辑框_单词->setText(to_qstring(vocab_access({.key = "Name", .index = selection_index()})));
-  编辑框_意思->setText(to_qstring(vocab_access({.key = "Meaning", .index = selection_index()})));
+  编辑框_单词->setText(to_qstring(words().name(selection_index())));
+  编辑框_意思->setText(to_qstring(words().meaning(selection_index())));
 }
 
 void WordListWindow::new_clicked() {
   列表框_单词列表->addItem(QString());
-  const int32_t n = text_to_int(vocab_access({.add_word = true}));
+  const int32_t n = words().add_empty();
   selecting_from_code_ = true;
   列表框_单词列表->setCurrentRow(n - 1);
   selecting_from_code_ = false;
@@ -104,15 +104,13 @@ void WordListWindow::new_clicked() {
 }
 
 void WordListWindow::save_clicked() {
-  const Text old_name = vocab_access({.key = "Name", .index = selection_index()});
-  const Text new_name =
-      vocab_access({.key = "Name", .index = selection_index(), .value = from_qstring(编辑框_单词->text())});
+  const Text old_name = words().name(selection_index());
+  const Text new_name = words().set_name(selection_index(), from_qstring(编辑框_单词->text()));
   Text report = texts().name_from + old_name + texts().changed_to + new_name + "\r\n";
   if (QListWidgetItem* item = 列表框_单词列表->item(selection_index())) item->setText(to_qstring(new_name));
 
-  const Text old_meaning = vocab_access({.key = "Meaning", .index = selection_index()});
-  const Text new_meaning =
-      vocab_access({.key = "Meaning", .index = selection_index(), .value = from_qstring(编辑框_意思->text())});
+  const Text old_meaning = words().meaning(selection_index());
+  const Text new_meaning = words().set_meaning(selection_index(), from_qstring(编辑框_意思->text()));
   report += texts().meaning_from + old_meaning + texts().changed_to + new_meaning;
 
   if (!letters_only(new_name)) report += "\r\n" + texts().never_answerable;
@@ -122,7 +120,7 @@ void WordListWindow::save_clicked() {
 bool WordListWindow::may_close() {
   switch (ui().message_box(texts().close_question, Buttons::YesNoCancel, texts().close_title)) {
     case Answer::Yes:
-      vocab_access({.save_file = true});
+      words().save();
       return true;
     case Answer::No:
       return true;

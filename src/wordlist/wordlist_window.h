@@ -1,7 +1,7 @@
 // The word-list window 窗口_词库: every word of the vocabulary in a list box,
 // the selected word's form and meaning in two edit boxes, a button that
 // appends an empty word and one that writes the edit boxes into the selected
-// word. Every read and change goes through vocab_access; the window holds
+// word. Every read and change goes through the word store; the window holds
 // nothing of the vocabulary beyond what its controls show. UI thread only.
 #pragma once
 

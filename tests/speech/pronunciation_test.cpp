@@ -207,13 +207,28 @@ TEST_F(PronunciationTest, EmptyCacheFileCountsAsMissing) {
 TEST_F(PronunciationTest, FailedFetchWritesNothingSaysSoAndIsTriedAgain) {
   std::mutex m;
   Reply reply;
+  // Each case's first answer waits until the test has seen the event loop run
+  // with the fetch under way; a failure that came at once would end the fetch
+  // before that could be seen.
+  auto gate = std::make_shared<Gate>();
   serve([&](const std::string&) {
+    std::shared_ptr<Gate> g;
+    {
+      std::lock_guard lock(m);
+      g = gate;
+    }
+    g->wait();
     std::lock_guard lock(m);
     return reply;
   });
   auto answer_with = [&](Reply r) {
     std::lock_guard lock(m);
     reply = std::move(r);
+    gate = std::make_shared<Gate>();
+  };
+  auto release = [&] {
+    std::lock_guard lock(m);
+    gate->open();
   };
 
   struct Case {
@@ -241,6 +256,7 @@ TEST_F(PronunciationTest, FailedFetchWritesNothingSaysSoAndIsTriedAgain) {
 
     label_double_clicked();
     EXPECT_TRUE(loop_runs_during_fetch());
+    release();
     ASSERT_TRUE(settle());
     const int after_first = server_->requests();
     EXPECT_GT(after_first, before);  // a reset connection is retried once by the client
@@ -257,6 +273,7 @@ TEST_F(PronunciationTest, FailedFetchWritesNothingSaysSoAndIsTriedAgain) {
   // Once the service answers again, the word is cached and played, and the
   // notice goes away.
   answer_with(answer(200, "mp3 at last"));
+  release();
   label_double_clicked();
   ASSERT_TRUE(settle());
   EXPECT_EQ(content("50 MB body announced"), "mp3 at last");

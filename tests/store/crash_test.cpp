@@ -37,7 +37,7 @@ using testing::StoreFixture;
     vocab_access({.key = "Meaning", .index = draws % n, .value = "m" + int_text(draws)});
     vocab_access({.key = "Name", .index = (draws * 7) % n, .value = "word" + int_text(draws)});
 
-    const std::string text = g_vocab_doc.to_text();  // nothing else runs in this process
+    const std::string text = store_internals::document().to_text();  // nothing else runs in this process
     const std::string entry = std::to_string(text.size()) + "\n" + text;
     if (::write(log, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) ::_exit(4);
     vocab_access({.save_file = true});
@@ -112,7 +112,7 @@ TEST_F(StoreCrash, AKillDuringASaveLeavesOneWholeSavedState) {
   vocab_close();
   vocab_access();
   EXPECT_TRUE(ui_.box_log().empty());
-  EXPECT_EQ(g_vocab_doc.to_text(), last);
+  EXPECT_EQ(store_internals::document().to_text(), last);
   EXPECT_EQ(testing::dir_names(dir_), std::set<std::string>{testing::kFileName});
   EXPECT_GT(states.size(), static_cast<std::size_t>(kKills));  // every child saved
   EXPECT_GT(kills_with_temporary, 0);                          // and some were killed in the middle of one

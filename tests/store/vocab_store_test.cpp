@@ -81,7 +81,7 @@ using StoreOpen = StoreFixture;
 TEST_F(StoreOpen, CreatesTheFileFromTheBuiltinListUntilTheFirstSave) {
   EXPECT_EQ(vocab_access(), kInit);
   EXPECT_EQ(testing::read_bytes(file()), builtin_vocabulary());
-  EXPECT_EQ(g_vocab_path, file());
+  EXPECT_EQ(store_internals::path(), file());
   EXPECT_EQ(vocab_access({.count_words = true}), "34");
   vocab_access({.total = 1, .value = "1"});
   EXPECT_EQ(testing::read_bytes(file()), builtin_vocabulary());  // changes stay in memory
@@ -103,7 +103,7 @@ TEST_F(StoreOpen, AnExistingFileIsReadAndNotChanged) {
   put_file(text + std::string("\0junk after the zero", 20));
   EXPECT_EQ(vocab_access(), kInit);
   EXPECT_EQ(vocab_access({.total = 1}), "2");
-  EXPECT_EQ(g_vocab_text, text);
+  EXPECT_EQ(store_internals::rebuild_text(), text);
   EXPECT_EQ(testing::read_bytes(file()).size(), text.size() + 20);
 }
 
@@ -280,11 +280,11 @@ using StoreWrites = StoreFixture;
 
 TEST_F(StoreWrites, AWriteOutsideTheListChangesNothing) {
   vocab_access();
-  const Text before = g_vocab_doc.to_text();
+  const Text before = store_internals::document().to_text();
   vocab_access({.key = "Name", .index = 34, .value = "x"});
   vocab_access({.key = "Occurrences", .index = -1, .value = "1", .as_json = true});
   vocab_access({.key = "Occurrences", .index = 2147483647, .value = "1", .as_json = true});
-  EXPECT_EQ(g_vocab_doc.to_text(), before);
+  EXPECT_EQ(store_internals::document().to_text(), before);
 }
 
 TEST_F(StoreWrites, SaveTogetherWithOtherArgumentsOnlySaves) {
@@ -298,11 +298,11 @@ TEST_F(StoreWrites, PlainTextBecomesAStringAndTheRecordKeepsItsOrder) {
   vocab_access();
   const Text meaning = "a, b; \xC4\xE3\xBA\xC3 \"q\" 'p'";  // a, b; 你好 "q" 'p'
   EXPECT_EQ(vocab_access({.key = "Meaning", .index = 1, .value = meaning}), meaning);
-  EXPECT_EQ(g_vocab_doc.get_text(rec(1), true),
+  EXPECT_EQ(store_internals::document().get_text(rec(1), true),
             "{\"Name\":\"guess\",\"Meaning\":\"a, b; \xC4\xE3\xBA\xC3 \\\"q\\\" 'p'\",\"Occurrences\":0,"
             "\"Number_of_guesses\":0,\"last_time\":0}");
   EXPECT_EQ(vocab_access({.key = "Name", .index = 1, .value = ""}), "");  // a supplied empty text is written
-  EXPECT_EQ(g_vocab_doc.get_text(rec(1) + ".Name", true), "\"\"");
+  EXPECT_EQ(store_internals::document().get_text(rec(1) + ".Name", true), "\"\"");
   vocab_access({.save_file = true});
   vocab_close();
   EXPECT_EQ(vocab_access({.key = "Meaning", .index = 1}), meaning);
@@ -311,7 +311,7 @@ TEST_F(StoreWrites, PlainTextBecomesAStringAndTheRecordKeepsItsOrder) {
 TEST_F(StoreWrites, AddAppendsAnEmptyRecordAndLeavesTheFile) {
   vocab_access();
   EXPECT_EQ(vocab_access({.add_word = true}), "35");
-  EXPECT_EQ(g_vocab_doc.get_text(rec(34), true),
+  EXPECT_EQ(store_internals::document().get_text(rec(34), true),
             "{\"Name\":\"\",\"Meaning\":\"\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}");
   EXPECT_EQ(testing::read_bytes(file()), builtin_vocabulary());
   EXPECT_EQ(vocab_access({.key = "Meaning", .index = 34, .value = "m"}), "m");
@@ -341,7 +341,7 @@ TEST_F(StoreWrites, ADocumentThatIsGoneIsRebuiltFromTheLastSavedText) {
   vocab_access({.key = "Name", .index = 0, .value = "saved"});
   vocab_access({.save_file = true});
   vocab_access({.key = "Name", .index = 1, .value = "not saved"});
-  g_vocab_doc.destroy();
+  store_internals::document().destroy();
   EXPECT_EQ(vocab_access({.count_words = true}), "34");
   EXPECT_EQ(vocab_access({.key = "Name", .index = 0}), "saved");
   EXPECT_EQ(vocab_access({.key = "Name", .index = 1}), "guess");
@@ -431,7 +431,7 @@ TEST_F(StoreSave, FailuresAreToldOncePerRunAndEverySaveTriesAgain) {
 
   std::filesystem::create_directory(sub);
   EXPECT_EQ(vocab_access({.save_file = true}), kTrue);
-  EXPECT_EQ(testing::read_bytes(sub + "/" + testing::kFileName), g_vocab_doc.to_text());
+  EXPECT_EQ(testing::read_bytes(sub + "/" + testing::kFileName), store_internals::document().to_text());
 
   std::filesystem::remove_all(sub);
   EXPECT_EQ(vocab_access({.save_file = true}), kFalse);  // a new run of failures is told again

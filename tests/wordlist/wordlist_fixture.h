@@ -51,7 +51,7 @@ class WordListFixture : public ::testing::Test {
 
   static Text file_bytes() { return files::read(vocab_file_path()).value_or(""); }
   // The document in memory, serialized.
-  static Text document() { return g_vocab_doc.to_text(); }
+  static Text document() { return store_internals::document().to_text(); }
 
   QTemporaryDir dir_;
   FakeUi fake_;

@@ -1,0 +1,88 @@
+// The typed view of the vocabulary: each operation against what the store's
+// own routine reads back, and against the file's bytes.
+#include "store/word_store.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "store/store_fixture.h"
+
+namespace vd {
+namespace {
+
+using testing::StoreFixture;
+
+class WordStoreTest : public StoreFixture {};
+
+TEST_F(WordStoreTest, ReadsTheRecordsOfTheFile) {
+  put_file(
+      "{\"Total_number_of_guesses\":12,\"Vocabulary_database\":["
+      "{\"Name\":\"decline\",\"Meaning\":\"x\",\"Occurrences\":3,\"Number_of_guesses\":7,\"last_time\":11},"
+      "{\"Name\":\"ice cream\",\"Meaning\":\"\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}]}");
+  WordStore store = words();
+  EXPECT_EQ(store.size(), 2);
+  EXPECT_EQ(store.draw_count(), 12);
+  EXPECT_EQ(store.word(0), (Word{"decline", "x", {3, 7, 11}}));
+  EXPECT_EQ(store.word(1), (Word{"ice cream", "", {0, 0, 0}}));
+  EXPECT_EQ(store.counters(), (std::vector<WordCounters>{{3, 7, 11}, {0, 0, 0}}));
+  // An index that names no record reads as an empty word.
+  EXPECT_EQ(store.word(2), Word{});
+  EXPECT_EQ(store.word(-1), Word{});
+}
+
+TEST_F(WordStoreTest, ChangesReachTheFileAsTheStoreWritesThem) {
+  WordStore store = words();
+  store.set_draw_count(5);
+  store.record_draw(1, 5);
+  store.record_draw(1, 6);
+  store.add_attempts(1, 4);
+  EXPECT_EQ(store.set_name(2, "vocabularies"), "vocabularies");
+  EXPECT_EQ(store.set_meaning(2, gbk::from_utf8("词汇表")), gbk::from_utf8("词汇表"));
+  EXPECT_EQ(store.add_empty(), 35);
+  // A change to a record that does not exist changes nothing.
+  store.record_draw(99, 7);
+  store.add_attempts(-1, 3);
+  EXPECT_EQ(store.size(), 35);
+  ASSERT_TRUE(store.save());
+
+  const std::string saved = testing::read_bytes(file());
+  EXPECT_EQ(saved.rfind("{\"Total_number_of_guesses\":5,", 0), 0u);
+  EXPECT_NE(saved.find("{\"Name\":\"guess\",\"Meaning\":\"" + gbk::from_utf8("猜") +
+                       "\",\"Occurrences\":2,\"Number_of_guesses\":4,\"last_time\":6}"),
+            std::string::npos);
+  EXPECT_NE(saved.find("{\"Name\":\"vocabularies\",\"Meaning\":\"" + gbk::from_utf8("词汇表") + "\","),
+            std::string::npos);
+  EXPECT_TRUE(
+      saved.ends_with(",{\"Name\":\"\",\"Meaning\":\"\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}]}"));
+  EXPECT_EQ(words().word(1).counters, (WordCounters{2, 4, 6}));
+}
+
+// Each read-and-write operation is one piece of work, and with_words makes
+// several one: no increment is lost between threads.
+TEST_F(WordStoreTest, CompoundOperationsLoseNothingBetweenThreads) {
+  constexpr int kThreads = 4, kRounds = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < kRounds; ++i) {
+        words().add_attempts(0, 1);
+        with_words([](WordStore& store) {
+          const int32_t draw = store.draw_count() + 1;
+          store.set_draw_count(draw);
+          store.record_draw(3, draw);
+        });
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const Word w0 = words().word(0), w3 = words().word(3);
+  EXPECT_EQ(w0.counters.guesses, kThreads * kRounds);
+  EXPECT_EQ(w3.counters.occurrences, kThreads * kRounds);
+  EXPECT_EQ(words().draw_count(), kThreads * kRounds);
+  EXPECT_EQ(w3.counters.last_time, kThreads * kRounds);
+}
+
+}  // namespace
+}  // namespace vd
