@@ -18,20 +18,12 @@
 #include "rest/rest.h"
 #include "store/vocab_store.h"
 #include "support/fake_clock.h"
+#include "support/qt_wait.h"
 
 namespace vd {
 namespace {
 
-bool pump_until(const std::function<bool()>& pred, int timeout_ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QTest::qSleep(2);
-  }
-  return true;
-}
+using testing::pump_until;
 
 QMessageBox* open_box() {
   for (QWidget* w : QApplication::topLevelWidgets())

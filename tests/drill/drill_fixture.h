@@ -27,6 +27,8 @@
 #include "store/vocab_store.h"
 #include "support/fake_clock.h"
 #include "support/fake_ui.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 #include "text/texts.h"
 
 namespace vd::testing {
@@ -83,22 +85,10 @@ inline std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Polls `pred` until it holds or `timeout_ms` has passed.
-inline bool eventually(const std::function<bool()>& pred, long long timeout_ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 class DrillFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vd-drill-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(temp_.valid());
     set_data_dir(dir_);
     set_ui(&ui_);
     set_clock(&clock_);
@@ -112,8 +102,6 @@ class DrillFixture : public ::testing::Test {
     set_clock(nullptr);
     set_ui(nullptr);
     reset_drill_state();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   std::string vocab_file() const { return vocab_file_path(); }
@@ -122,7 +110,8 @@ class DrillFixture : public ::testing::Test {
   }
   int32_t draws() { return text_to_int(vocab_access({.total = 1})); }
 
-  std::string dir_;
+  TempDir temp_;
+  const std::string dir_ = temp_.path();
   DrillUi ui_;
   FakeClock clock_{1000};
 };

@@ -19,20 +19,13 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/ui_thread.h"
+#include "support/qt_wait.h"
 #include "text/texts.h"
 
 namespace vd {
 namespace {
 
-bool pump_until(const std::function<bool()>& pred, int timeout_ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using testing::pump_until;
 
 QMessageBox* open_box() {
   for (QWidget* w : QApplication::topLevelWidgets())

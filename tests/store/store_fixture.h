@@ -15,6 +15,7 @@
 #include "core/ui.h"
 #include "store/vocab_store.h"
 #include "support/fake_ui.h"
+#include "support/temp_dir.h"
 #include "text/texts.h"
 
 namespace vd::testing {
@@ -41,9 +42,7 @@ inline const std::string kFileName = kVocabularyFileName;  // 词库.json (UTF-8
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vd-store-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(temp_.valid());
     set_data_dir(dir_);
     set_ui(&ui_);
     reset_shared_state();
@@ -52,15 +51,14 @@ class StoreFixture : public ::testing::Test {
   void TearDown() override {
     vocab_close();
     set_ui(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   std::string file() const { return dir_ + "/" + kFileName; }
   // The vocabulary file holds `text` before the store opens it.
   void put_file(const std::string& text) const { write_bytes(file(), text); }
 
-  std::string dir_;
+  TempDir temp_;
+  const std::string dir_ = temp_.path();
   FakeUi ui_;
 };
 

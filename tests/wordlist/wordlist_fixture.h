@@ -15,22 +15,12 @@
 #include "platform/files.h"
 #include "store/vocab_store.h"
 #include "support/fake_ui.h"
+#include "support/qt_wait.h"
 
 namespace vd::testing {
 
 // The program's GBK text of a UTF-8 literal.
 inline Text gbk(const char* utf8) { return gbk::from_utf8(utf8); }
-
-// Serves the UI thread's events until pred holds; false after the timeout.
-inline bool pump_until(const std::function<bool()>& pred, int timeout_ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeout_ms) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
 
 class WordListFixture : public ::testing::Test {
  protected:
