@@ -19,7 +19,7 @@ fi
 mkdir -p "$out"
 "$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root/src" "$here/reader_fuzz.cpp" "$root"/src/json/*.cpp "$root/src/text/text.cpp" \
+  -I"$root/src" "$here/reader_fuzz.cpp" "$root"/src/json/*.cpp "$root/src/text/text.cpp" "$root/src/text/gbk_table.cpp" \
   -o "$out/json_reader_fuzz"
 
 rm -rf "$out/corpus"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "text/gbk_table.h"
 #include "text/text.h"
 
 namespace vd::json::gbk_codec {
@@ -17,32 +18,8 @@ bool always_escaped(char16_t u) {
 }
 
 void build(Tables& t) {
-  // Decoding: every candidate pair, each followed by a line feed so that an
-  // invalid pair (which decodes as U+FFFD plus its second byte) cannot run
-  // into the next one.
-  std::string probe;
-  probe.reserve(126 * 191 * 3 + 128 * 2);
-  for (int lead = 0x81; lead <= 0xFE; ++lead)
-    for (int trail = 0x40; trail <= 0xFE; ++trail) {
-      probe += static_cast<char>(lead);
-      probe += static_cast<char>(trail);
-      probe += '\n';
-    }
-  for (int b = 0x80; b <= 0xFF; ++b) {
-    probe += static_cast<char>(b);
-    probe += '\n';
-  }
-  std::u16string decoded = vd::gbk::to_utf16(probe);
-  std::size_t pos = 0;
-  auto next_piece = [&](char16_t& unit) {
-    std::size_t end = decoded.find(u'\n', pos);
-    if (end == std::u16string::npos) end = decoded.size();
-    bool one = end - pos == 1 && decoded[pos] != 0xFFFD;
-    unit = one ? decoded[pos] : 0;
-    pos = end + 1;
-  };
-  for (int i = 0; i < 126 * 191; ++i) next_piece(t.pair[i]);
-  for (int i = 0; i < 128; ++i) next_piece(t.single[i]);
+  t.codes = &gbk::table();
+  const gbk::Table& codes = *t.codes;
 
   // Encoding: the inverse of the decoding, so that every character written as
   // itself reads back as itself. Where several codes decode to one character,
@@ -56,10 +33,10 @@ void build(Tables& t) {
     else
       shared.push_back(u);
   };
-  for (int b = 0x80; b <= 0xFF; ++b) offer(t.single[b - 0x80], static_cast<uint16_t>(b));
+  for (int b = 0x80; b <= 0xFF; ++b) offer(codes.single[b - 0x80], static_cast<uint16_t>(b));
   for (int lead = 0x81; lead <= 0xFE; ++lead)
     for (int trail = 0x40; trail <= 0xFE; ++trail)
-      offer(t.pair[(lead - 0x81) * 191 + (trail - 0x40)], static_cast<uint16_t>(lead << 8 | trail));
+      offer(codes.pair[gbk::pair_index(lead, trail)], static_cast<uint16_t>(lead << 8 | trail));
   for (char16_t u : shared) {
     std::string bytes = vd::gbk::from_utf16(std::u16string(1, u));
     uint16_t code = 0;

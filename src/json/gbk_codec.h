@@ -1,6 +1,7 @@
-// Fast GBK <-> UTF-16 for the reader and the writer. The tables are built once
-// from the text layer's own conversions (vd::gbk), so a character decodes and
-// encodes here exactly as it does there, one character at a time.
+// Fast GBK <-> UTF-16 for the reader and the writer. Decoding reads the text
+// layer's table (text/gbk_table.h); the writer's encoding table is built once
+// from it, so a character decodes and encodes here exactly as it does in the
+// text layer's conversions, one character at a time.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "text/gbk_table.h"
+
 namespace vd::json::gbk_codec {
 
 struct Tables {
-  // Two-byte characters: lead 0x81..0xFE, trail 0x40..0xFE; 0 where the pair
-  // is not a character.
-  char16_t pair[126 * 191];
-  // Single bytes 0x80..0xFF that are characters on their own; 0 elsewhere.
-  char16_t single[128];
+  // The text layer's decoding table.
+  const gbk::Table* codes;
   // For every unit >= 0x80: how the JSON writer writes it. The GBK code (one
   // byte when < 0x100, else lead << 8 | trail) of a character that reads back
   // as itself, or 0 where the writer uses a \u escape instead: the characters
@@ -29,19 +29,14 @@ const Tables& tables();
 // Decodes the non-ASCII character at p (p < end, *p >= 0x80) and tells its
 // length in bytes. Invalid bytes decode one at a time as U+FFFD.
 inline char16_t decode(const Tables& t, const unsigned char* p, const unsigned char* end, int& len) {
-  unsigned char b = *p;
-  if (b >= 0x81 && b <= 0xFE && end - p >= 2) {
-    unsigned char trail = p[1];
-    if (trail >= 0x40 && trail <= 0xFE) {
-      char16_t u = t.pair[(b - 0x81) * 191 + (trail - 0x40)];
-      if (u) {
-        len = 2;
-        return u;
-      }
+  if (end - p >= 2) {
+    if (char16_t u = gbk::pair_unit(*t.codes, p[0], p[1])) {
+      len = 2;
+      return u;
     }
   }
   len = 1;
-  char16_t u = t.single[b - 0x80];
+  char16_t u = t.codes->single[*p - 0x80];
   return u ? u : char16_t(0xFFFD);
 }
 

@@ -1,83 +1,64 @@
 #include "regex/regex_wrapper.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
 #include <algorithm>
 #include <array>
-#include <mutex>
+#include <climits>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "regex/regex_engine.h"
+#include "regex/pattern_syntax.h"
+#include "text/gbk_table.h"
 #include "text/texts.h"
 
 namespace vd {
 namespace {
 
 // GBK -> UTF-16 one character at a time, so that each UTF-16 unit knows the
-// bytes it came from. The mapping is the text layer's own: a table of every
-// two-byte code and every single high byte, built once from gbk::to_utf16.
-class GbkTable {
+// bytes it came from. The mapping is the text layer's table, with one
+// addition: a lead byte followed by a trail byte is one character even where
+// the table has none for it (the user-defined areas and the table's holes),
+// since taken apart, its trail byte, which can equal an ASCII letter, would
+// be matched on its own. Each such pair gets a private-use code of its own,
+// so that it matches itself only (the table maps no pair into that area, and
+// the area has room for all of them).
+class Characters {
  public:
-  static const GbkTable& get() {
-    static const GbkTable table;
-    return table;
+  static const Characters& get() {
+    static const Characters characters;
+    return characters;
   }
   // 0 when the two bytes are not one character (the second is no trail byte).
   char16_t pair(unsigned char lead, unsigned char trail) const {
-    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F) return 0;
-    return pairs_[(lead - 0x81) * 191 + (trail - 0x40)];
+    return gbk::is_pair(lead, trail) ? pairs_[gbk::pair_index(lead, trail)] : char16_t{0};
   }
-  char16_t single(unsigned char b) const { return b < 0x80 ? b : singles_[b - 0x80]; }
+  char16_t single(unsigned char b) const {
+    if (b < 0x80) return b;
+    char16_t c = gbk::table().single[b - 0x80];
+    return c ? c : char16_t{0xFFFD};
+  }
 
  private:
-  GbkTable() {
-    // Every code between line breaks, converted in one call: a code that is
-    // not a character turns into replacement characters and never swallows
-    // the line break, which is no GBK trail byte.
-    std::string all;
-    all.reserve(126 * 191 * 3 + 128 * 2);
-    for (int lead = 0x81; lead <= 0xFE; ++lead)
-      for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        all += static_cast<char>(lead);
-        all += static_cast<char>(trail);
-        all += '\n';
-      }
-    for (int b = 0x80; b <= 0xFF; ++b) {
-      all += static_cast<char>(b);
-      all += '\n';
-    }
-    std::u16string u = gbk::to_utf16(all);
-    std::size_t slot = 0, start = 0;
-    for (std::size_t i = 0; i <= u.size() && slot < pairs_.size() + singles_.size(); ++i) {
-      if (i < u.size() && u[i] != u'\n') continue;
-      char16_t c = (i - start == 1 && u[start] != 0xFFFD) ? u[start] : 0;
-      if (slot < pairs_.size())
-        pairs_[slot] = c;
-      else
-        singles_[slot - pairs_.size()] = c ? c : char16_t{0xFFFD};
-      ++slot;
-      start = i + 1;
-    }
-    // A lead byte followed by a trail byte is one character even where the
-    // text layer's table has none for it (the user-defined areas and the
-    // table's holes): taken apart, its trail byte, which can equal an ASCII
-    // letter, would be matched on its own. Each such pair gets a private-use
-    // code of its own, so that it matches itself only (the table maps no pair
-    // into that area, and the area has room for all of them).
+  Characters() : pairs_(gbk::table().pair) {
     char16_t next_private = 0xE000;
     for (int lead = 0x81; lead <= 0xFE; ++lead)
       for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        char16_t& c = pairs_[(lead - 0x81) * 191 + (trail - 0x40)];
+        char16_t& c = pairs_[gbk::pair_index(lead, trail)];
         if (trail != 0x7F && c == 0 && next_private <= 0xF8FF) c = next_private++;
       }
   }
-  std::array<char16_t, 126 * 191> pairs_{};
-  std::array<char16_t, 128> singles_{};
+  std::array<char16_t, gbk::kPairCount> pairs_;
 };
 
 // The subject as UTF-16 units, with the byte offset at which each unit's
 // character begins (one entry more for the end).
 void decode(const Text& text, std::u16string& units, std::vector<int32_t>* offsets) {
-  const GbkTable& table = GbkTable::get();
+  const Characters& table = Characters::get();
   units.clear();
   units.reserve(text.size());
   if (offsets) {
@@ -100,6 +81,55 @@ void decode(const Text& text, std::u16string& units, std::vector<int32_t>* offse
     i += len;
   }
   if (offsets) offsets->push_back(static_cast<int32_t>(text.size()));
+}
+
+// PCRE2 reads and runs the expressions, over the UTF-16 form of the texts.
+// These options (with the rewrite of regex/pattern_syntax.h) make it an
+// ECMAScript engine.
+constexpr uint32_t kEcmaScriptOptions =
+    PCRE2_UTF |                  // a unit is a character: letters fold case beyond ASCII
+    PCRE2_NEVER_UCP |            // \d, \w and \b know ASCII only
+    PCRE2_ALT_BSUX |             // \xHH and \uHHHH; without their hex digits, the letters x and u
+    PCRE2_ALLOW_EMPTY_CLASS |    // "[^]" matches any character
+    PCRE2_MATCH_UNSET_BACKREF |  // a back reference to a group that took no part matches the empty text
+    PCRE2_DOLLAR_ENDONLY;        // "$" without multiline: the very end only, not before a last line break
+
+// The bounds of one search, each a failed execute when crossed. The work
+// bound counts PCRE2's steps from each position where a match is tried; the
+// memory bound caps the backtracking stack, which PCRE2 keeps on the heap
+// (never on the thread's stack).
+constexpr uint32_t kMatchLimit = 10'000'000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr uint32_t kGroupNestingLimit = 250;
+
+struct Pcre2Free {
+  void operator()(pcre2_compile_context* p) const { pcre2_compile_context_free(p); }
+  void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+  void operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
+  void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
+};
+template <class T>
+using Pcre2 = std::unique_ptr<T, Pcre2Free>;
+
+PCRE2_SPTR units_of(const std::u16string& s) { return reinterpret_cast<PCRE2_SPTR>(s.data()); }
+
+// nullptr when the pattern is not a valid expression.
+Pcre2<pcre2_code> compile(const std::u16string& pattern, const RegexOptions& options) {
+  std::optional<re::Pcre2Syntax> syntax = re::to_pcre2_syntax(pattern, options.multiline);
+  if (!syntax) return nullptr;
+  Pcre2<pcre2_compile_context> context(pcre2_compile_context_create(nullptr));
+  if (!context) return nullptr;
+  pcre2_set_parens_nest_limit(context.get(), kGroupNestingLimit);
+  uint32_t flags = kEcmaScriptOptions;
+  if (!options.case_sensitive) flags |= PCRE2_CASELESS;
+  // PCRE2 10.42 counts a lookahead's first character as one that the match
+  // consumes when it works out where a match may start, and so misses
+  // matches ("(?=a)x*a" in "Ba"); such patterns run without those shortcuts.
+  if (syntax->has_lookahead) flags |= PCRE2_NO_START_OPTIMIZE;
+  int error = 0;
+  PCRE2_SIZE error_offset = 0;
+  return Pcre2<pcre2_code>(
+      pcre2_compile(units_of(syntax->pattern), syntax->pattern.size(), flags, &error, &error_offset, context.get()));
 }
 
 Text replace_all(const Text& s, std::string_view from, std::string_view to) {
@@ -162,8 +192,6 @@ int32_t find_text(const Text& hay, std::size_t from, const Text& needle, bool ig
 struct RegexWrapper::Expression {
   Text pattern;
   bool ignore_case = false;
-  bool global = true;
-  std::shared_ptr<const re::Program> program;  // empty when the pattern is invalid
 };
 
 struct RegexWrapper::MatchList {
@@ -206,31 +234,40 @@ bool RegexWrapper::execute(const Text& pattern, const Text& subject, RegexOption
   auto expr = std::make_shared<Expression>();
   expr->pattern = options.quote_placeholder ? replace_all(pattern, texts().quote_placeholder, "\"") : pattern;
   expr->ignore_case = !options.case_sensitive;
-  expr->global = options.global;
-  std::u16string pattern_units;
-  decode(expr->pattern, pattern_units, nullptr);
-  expr->program = re::compile(pattern_units, {.ignore_case = expr->ignore_case, .multiline = options.multiline});
   regex_ = expr;
   subject_ = subject;
-  if (!expr->program) return false;
+  std::u16string pattern_units;
+  decode(expr->pattern, pattern_units, nullptr);
+  Pcre2<pcre2_code> code = compile(pattern_units, options);
+  if (!code || subject_.size() >= INT32_MAX) return false;
 
   std::u16string units;
   std::vector<int32_t> offsets;
   decode(subject_, units, &offsets);
+  Pcre2<pcre2_match_data> data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+  Pcre2<pcre2_match_context> limits(pcre2_match_context_create(nullptr));
+  if (!data || !limits) return false;
+  pcre2_set_match_limit(limits.get(), kMatchLimit);
+  pcre2_set_heap_limit(limits.get(), kHeapLimitKiB);
+  uint32_t groups = 0;
+  pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+
   auto list = std::make_shared<MatchList>();
-  list->groups = re::group_count(*expr->program);
-  std::vector<int32_t> caps;
-  int64_t budget = re::kDefaultBudget;
+  list->groups = static_cast<int>(groups);
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
   std::size_t from = 0;
   while (from <= units.size()) {
-    re::SearchStatus status = re::search(*expr->program, units, from, caps, budget);
-    if (status == re::SearchStatus::gave_up) return false;
-    if (status == re::SearchStatus::not_found) break;
-    for (int32_t c : caps) list->spans.push_back(c < 0 ? -1 : offsets[c]);
-    list->first_index.push_back(caps[0]);
-    if (!expr->global) break;
+    // The subject is well-formed UTF-16 by construction.
+    int found =
+        pcre2_match(code.get(), units_of(units), units.size(), from, PCRE2_NO_UTF_CHECK, data.get(), limits.get());
+    if (found == PCRE2_ERROR_NOMATCH) break;
+    if (found < 0) return false;  // a bound crossed
+    for (uint32_t k = 0; k < 2 * (groups + 1); ++k)
+      list->spans.push_back(ovector[k] == PCRE2_UNSET ? -1 : offsets[ovector[k]]);
+    list->first_index.push_back(static_cast<int32_t>(ovector[0]));
+    if (!options.global) break;
     // After an empty match the next search starts one character further on.
-    from = static_cast<std::size_t>(caps[1]) + (caps[1] == caps[0] ? 1 : 0);
+    from = ovector[1] + (ovector[1] == ovector[0] ? 1 : 0);
   }
   matches_ = list;
   return true;

@@ -5,7 +5,8 @@
 // Texts are the program's GBK text. The expression works on characters, not
 // bytes: a double-byte character is matched whole and never by one of its
 // bytes (the second byte of many GBK characters equals an ASCII letter).
-// The syntax is that of ECMAScript regular expressions (regex_engine.h).
+// The syntax is that of ECMAScript regular expressions (regex/pattern_syntax.h);
+// PCRE2 runs them.
 //
 // Nothing throws and nothing is reported: an invalid pattern, a search that
 // gave up, or a number out of range gives false, 0 or the empty text, and the

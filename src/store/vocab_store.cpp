@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "store/vocab_file.h"
 #include "store/vocab_keys.h"
+#include "text/gbk_table.h"
 #include "text/texts.h"
 
 namespace vd {
@@ -52,51 +53,36 @@ void tell(const Text& text) { ui().notify(text); }
 Text shown_path(const std::string& path) { return gbk::from_utf8(path); }
 
 // Which non-ASCII characters come back byte for byte through the document:
-// those that the platform decodes and encodes to the same bytes.
+// those that the platform decodes (the text layer's table) and encodes to the
+// same bytes.
 class GbkCharacters {
  public:
-  // Every candidate character, each on a line of its own, goes through the
-  // platform's conversions once in each direction.
+  // Every character of the table, each on a line of its own, is encoded in
+  // one call; line n must give back the bytes of code n.
   GbkCharacters() {
-    Text lines;
-    lines.reserve(128 * 2 + 126 * 191 * 3);
-    for (int b = 0x80; b <= 0xFF; ++b) {
-      lines += static_cast<char>(b);
-      lines += '\n';
-    }
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-      for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        lines += static_cast<char>(lead);
-        lines += static_cast<char>(trail);
-        lines += '\n';
-      }
-    }
-    // A character decodes to one unit; invalid bytes give one U+FFFD each.
-    const std::u16string decoded = gbk::to_utf16(lines);
+    const gbk::Table& table = gbk::table();
     std::u16string units;
-    units.reserve(decoded.size());
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-      if (decoded[i] != u'\n') continue;
-      if (i == start + 1 && decoded[start] != u'\xFFFD') units += decoded[start];
-      units += u'\n';
-      start = i + 1;
-    }
+    units.reserve((128 + gbk::kPairCount) * 2);
+    for (char16_t unit : table.single) add_line(units, unit);
+    for (char16_t unit : table.pair) add_line(units, unit);
     const Text encoded = gbk::from_utf16(units);
-    // Line n of `encoded` must give back line n of `lines`.
-    std::size_t a = 0, b = 0;
-    for (std::size_t n = 0; n < 128 + 126 * 191; ++n) {
-      std::size_t a_end = lines.find('\n', a), b_end = encoded.find('\n', b);
-      if (a_end == Text::npos || b_end == Text::npos) return;  // nothing counts as kept
-      bool kept = a_end - a == b_end - b && lines.compare(a, a_end - a, encoded, b, b_end - b) == 0;
-      if (n < 128) {
-        single_[n] = kept;
-      } else {
-        pair_[n - 128] = kept;
-      }
-      a = a_end + 1;
-      b = b_end + 1;
+    std::size_t at = 0;
+    auto next_line_is = [&](std::string_view bytes) {
+      std::size_t end = encoded.find('\n', at);
+      if (end == Text::npos) end = encoded.size();
+      bool same = std::string_view(encoded).substr(at, end - at) == bytes;
+      at = end + 1;
+      return same;
+    };
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const char bytes[] = {static_cast<char>(b)};
+      single_[b - 0x80] = next_line_is({bytes, 1});
     }
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        const char bytes[] = {static_cast<char>(lead), static_cast<char>(trail)};
+        pair_[gbk::pair_index(lead, trail)] = next_line_is({bytes, 2});
+      }
   }
   // True when every character of the text comes back unchanged.
   bool all_kept(const Text& text) const {
@@ -106,8 +92,7 @@ class GbkCharacters {
       const unsigned char b = *p;
       if (b < 0x80) {
         ++p;
-      } else if (end - p >= 2 && gbk::is_lead_byte(b) && p[1] >= 0x40 && p[1] <= 0xFE &&
-                 pair_[(b - 0x81) * 191 + (p[1] - 0x40)]) {
+      } else if (end - p >= 2 && gbk::is_pair(b, p[1]) && pair_[gbk::pair_index(b, p[1])]) {
         p += 2;
       } else if (single_[b - 0x80]) {
         ++p;
@@ -119,8 +104,13 @@ class GbkCharacters {
   }
 
  private:
+  // A code that is no character gets an empty line, which gives back nothing.
+  static void add_line(std::u16string& units, char16_t unit) {
+    if (unit) units += unit;
+    units += u'\n';
+  }
   bool single_[128] = {};
-  bool pair_[126 * 191] = {};
+  bool pair_[gbk::kPairCount] = {};
 };
 
 // Bytes that are not GBK would not survive the document (they would be

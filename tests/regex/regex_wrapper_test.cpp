@@ -5,24 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "regex/regex_engine.h"
-
 namespace vd {
 namespace {
 
 // GBK texts used below.
 const Text kZhong = "\xD6\xD0";     // 中 (trail byte 0xD0)
-const Text kKao = "\x81\x41";       // 丂 (its trail byte is 'A')
-const Text kKaoLower = "\x81\x61";  // 丏 (its trail byte is 'a')
+const Text kKao = "\x81\x41";       // 丄 (its trail byte is 'A')
+const Text kKaoLower = "\x81\x61";  // 乤 (its trail byte is 'a')
 const Text kFullA = "\xA3\xC1";     // Ａ (full width)
 const Text kFulla = "\xA3\xE1";     // ａ (full width)
 // Well-formed pairs that are no character of the GBK table: user-defined
 // areas and holes. Each is still one character.
-const Text kUserA = "\xA1\x41";   // user-defined, trail byte 'A'
-const Text kUserAA = "\xAA\xA1";  // user-defined
-const Text kUserAB = "\xAA\xA2";  // user-defined
-const Text kHoleX = "\xA9\x58";   // a hole, trail byte 'X'
-const Text kHolea = "\xFE\x61";   // a hole, trail byte 'a'
+const Text kUserA = "\xA1\x41";          // user-defined, trail byte 'A'
+const Text kUserAA = "\xAA\xA1";         // user-defined
+const Text kUserAB = "\xAA\xA2";         // user-defined
+const Text kHoleX = "\xA9\x58";          // a hole, trail byte 'X'
+const Text kHolea = "\xFE\x61";          // a hole, trail byte 'a'
+const Text kRomanOne = "\xA2\xF1";       // Ⅰ (U+2160)
+const Text kRomanOneSmall = "\xA2\xA1";  // ⅰ, its lower case
 
 // Every match's text, joined with "|".
 std::string joined(const RegexWrapper& re) {
@@ -98,13 +98,48 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xA1\xA1"},
         MatchCase{"hex_and_unicode_escapes", "\\x41\\u4E2D", "A" + kZhong, kCase, 1, "A" + kZhong},
         MatchCase{"literal_braces", "a{,2}}", "a{,2}}", kCase, 1, "a{,2}}"},
-        MatchCase{"negated_class_ignoring_case", "[^a]", "aAb", {}, 1, "b"}),
+        MatchCase{"negated_class_ignoring_case", "[^a]", "aAb", {}, 1, "b"},
+        MatchCase{"roman_numerals_fold_case",
+                  kRomanOneSmall,
+                  kRomanOne + kRomanOneSmall,
+                  {},
+                  2,
+                  kRomanOne + "|" + kRomanOneSmall},
+        // Where PCRE2's syntax or defaults differ from ECMAScript's.
+        MatchCase{"word_characters_are_ascii", "\\w+", "ab" + kZhong + "\xA8\xA6_1", {}, 2, "ab|_1"},
+        MatchCase{"identity_escapes_are_letters", "\\A\\z\\Q\\k\\p", "AzQkp", kCase, 1, "AzQkp"},
+        MatchCase{"octal_and_control_escapes", "\\101\\1\\8\\cA",
+                  "A\x01"
+                  "8\x01",
+                  kCase, 1,
+                  "A\x01"
+                  "8\x01"},
+        MatchCase{"backslash_c_without_a_letter", "\\c1", "\\c1", {}, 1, "\\c1"},
+        MatchCase{"vertical_tab_escape", "\\v", "\n\v", {}, 1, "\v"},
+        MatchCase{"repeated_empty_class_matches_zero_times", "x[]*", "x", {}, 1, "x"},
+        MatchCase{"negated_empty_class_matches_line_breaks", "[^]", "\r\n", {}, 2, "\r|\n"},
+        MatchCase{"hyphen_beside_a_class_escape", "[\\d-z]+", "5-z", {}, 1, "5-z"},
+        MatchCase{"non_space_in_a_class",
+                  "[\\S]+",
+                  "ab\xA1\xA1"
+                  "c",
+                  {},
+                  2,
+                  "ab|c"},
+        MatchCase{"posix_class_syntax_is_literal", "[[:alpha:]]", "a]", {}, 1, "a]"},
+        MatchCase{"dollar_only_at_the_very_end", "a$", "a\n", {.multiline = false}, 0, ""},
+        MatchCase{"line_starts_between_cr_and_lf", "^", "a\r\nb", {}, 3, "||"},
+        MatchCase{"dot_stops_at_carriage_return", ".+", "ab\rcd", {}, 2, "ab|cd"},
+        MatchCase{"lookahead_before_a_repeat", "(?=a)x*a", "Ba", kCase, 1, "a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegexWrapper, InvalidPatternsGiveFalseAndLeaveTheWrapperUsable) {
   const Text too_deep = std::string(1000, '(') + "a" + std::string(1000, ')');
   for (const Text& bad :
-       std::vector<Text>{"[a-", "(", "a)", "*a", "a**", "a{2,1}", "\\", "(?<n>a)", "[z-a]", "^*", "(?=a", too_deep}) {
+       std::vector<Text>{"[a-", "(", "a)", "*a", "a**", "a{2,1}", "\\", "(?<n>a)", "[z-a]", "^*", "(?=a", too_deep,
+                         // what PCRE2 alone would read: lookbehind, atomic group, inline option, verb,
+                         // possessive quantifier, a quantified word boundary
+                         "(?<=a)b", "(?>a)", "(?i)a", "(*ACCEPT)a", "a*+", "\\b+"}) {
     SCOPED_TRACE(bad.substr(0, 20));
     RegexWrapper re;
     EXPECT_FALSE(re.execute(bad, "aaa"));
@@ -292,39 +327,43 @@ TEST(RegexWrapper, MegabyteSubject) {
     EXPECT_EQ(re.match_count(), 0);
 }
 
-TEST(RegexEngine, GivesUpWhenTheWorkRunsOut) {
-  auto program = re::compile(u"(a*)*b", {});
-  ASSERT_NE(program, nullptr);
-  const std::u16string subject(40, u'a');
-  std::vector<int32_t> caps;
-  int64_t budget = 100'000;
-  EXPECT_EQ(re::search(*program, subject, 0, caps, budget), re::SearchStatus::gave_up);
-  budget = 100'000;
-  EXPECT_EQ(re::search(*program, subject + u"b", 0, caps, budget), re::SearchStatus::found);
+// A search whose backtracking would not end in reasonable time gives up: a
+// failed execute, the wrapper as after an invalid pattern.
+TEST(RegexWrapper, GivesUpWhenTheWorkRunsOut) {
+  const Text subject(40, 'a');
+  RegexWrapper re;
+  EXPECT_FALSE(re.execute("(a*)*\\d", subject));
+  EXPECT_EQ(re.match_count(), 0);
+  EXPECT_EQ(re.replace("x"), "");
+  ASSERT_TRUE(re.execute("(a*)*\\d", subject + "1"));
+  EXPECT_EQ(re.match_count(), 1);
 }
 
-TEST(RegexEngine, CapturesFollowEcmaScript) {
+TEST(RegexWrapper, CapturesFollowEcmaScript) {
   struct Case {
-    std::u16string pattern, subject;
-    std::vector<int32_t> captures;
+    Text pattern, subject, match;
+    std::vector<Text> groups;  // "" also for a group that took no part
   };
   const Case cases[] = {
-      // captures inside a repeated group are reset at each iteration
-      {u"(z)((a+)?(b+)?(c))*", u"zaacbbbcac", {0, 10, 0, 1, 8, 10, 8, 9, -1, -1, 9, 10}},
+      // A group inside a repeated group keeps its text from an earlier
+      // iteration when the last one did not take it ("bbb"), as in Perl and
+      // in the platform's own script engine; the third edition would clear it.
+      {"(z)((a+)?(b+)?(c))*", "zaacbbbcac", "zaacbbbcac", {"z", "ac", "a", "bbb", "c"}},
       // a negative lookahead leaves its captures unset
-      {u"(.*?)a(?!(a+)b\\2c)\\2(.*)", u"baaabaac", {0, 8, 0, 2, -1, -1, 3, 8}},
-      // a positive lookahead keeps them
-      {u"(?=(a+))a*b\\1", u"baaabac", {3, 6, 3, 4}},
-      {u"(a|ab)(c|bcd)(d*)", u"abcd", {0, 4, 0, 1, 1, 4, 4, 4}},
-      {u"(a*)+", u"b", {0, 0, 0, 0}},
+      {"(.*?)a(?!(a+)b\\2c)\\2(.*)", "baaabaac", "baaabaac", {"ba", "", "abaac"}},
+      // a positive lookahead keeps them, and is not entered again on backtracking
+      {"(?=(a+))a*b\\1", "baaabac", "aba", {"a"}},
+      {"(a|ab)(c|bcd)(d*)", "abcd", "abcd", {"a", "bcd", ""}},
+      {"(a*)+", "b", "", {""}},
   };
   for (const Case& c : cases) {
-    auto program = re::compile(c.pattern, {});
-    ASSERT_NE(program, nullptr);
-    std::vector<int32_t> caps;
-    int64_t budget = re::kDefaultBudget;
-    ASSERT_EQ(re::search(*program, c.subject, 0, caps, budget), re::SearchStatus::found);
-    EXPECT_EQ(caps, c.captures);
+    SCOPED_TRACE(c.pattern);
+    RegexWrapper re;
+    ASSERT_TRUE(re.execute(c.pattern, c.subject, {.global = false}));
+    EXPECT_EQ(re.match_text(1), c.match);
+    ASSERT_EQ(re.submatch_count(), static_cast<int32_t>(c.groups.size()));
+    for (std::size_t g = 0; g < c.groups.size(); ++g)
+      EXPECT_EQ(re.submatch_text(1, static_cast<int32_t>(g + 1)), c.groups[g]) << "group " << g + 1;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/gbk_table.h"
+
 #include <limits>
 
 namespace vd {
@@ -51,6 +53,42 @@ TEST(GbkConversionTest, CharactersWithoutAGbkFormBecomeQuestionMarks) {
   EXPECT_EQ(gbk::from_utf16(u"x\xD800y"), "x?y");         // a lone surrogate
   EXPECT_EQ(gbk::from_utf8("\xE0\xB8\x81"), "?");         // Thai ko kai
   EXPECT_EQ(gbk::utf8_to_utf16("\xC3\x28"), u"\uFFFD(");  // invalid UTF-8
+}
+
+// The table agrees with the conversions: a code is a character exactly when
+// it converts to one unit that is not U+FFFD, and the unit is that one.
+TEST(GbkTableTest, HoldsTheUnitOfEveryCodeThatIsACharacter) {
+  struct Code {
+    const char* bytes;
+    char16_t unit;  // 0: no character
+  };
+  const Code cases[] = {
+      {"\xD6\xD0", u'\u4E2D'},  // 中
+      {"\x81\x40", u'\u4E02'},  // the first code of the table
+      {"\x81\x41", u'\u4E04'},  // its trail byte is "A"
+      {"\xA1\xA1", u'\u3000'},  // the ideographic space
+      {"\xFE\x4F", u'\uFA29'},  // the last lead byte
+      {"\xA1\x40", 0},          // user-defined
+      {"\xA9\x58", 0},          // a hole
+      {"\x81\x7F", 0},          // 0x7F is no trail byte
+      {"\x80", u'\u20AC'},      // the euro sign
+      {"\xFF", 0},
+  };
+  const gbk::Table& table = gbk::table();
+  for (const Code& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string_view bytes = c.bytes;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const char16_t unit = bytes.size() == 1 ? table.single[lead - 0x80]
+                                            : gbk::pair_unit(table, lead, static_cast<unsigned char>(bytes[1]));
+    EXPECT_EQ(unit, c.unit);
+    const std::u16string converted = gbk::to_utf16(bytes);
+    EXPECT_EQ(converted.size() == 1 && converted[0] != u'\uFFFD', unit != 0);
+    if (unit) {
+      EXPECT_EQ(converted[0], unit);
+    }
+  }
+  EXPECT_EQ(&gbk::table(), &table);  // built once
 }
 
 struct IntCase {
