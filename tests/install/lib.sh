@@ -11,6 +11,7 @@ expected_files() {
     echo share/doc/vocab-drill/changelog.gz
     echo share/doc/vocab-drill/copyright
     for size in 16 22 24 32 48 64 128 256; do echo "share/icons/hicolor/${size}x$size/apps/vocab-drill.png"; done
+    echo share/man/man1/vocab-drill.1.gz
     echo share/metainfo/org.vocab_drill.VocabDrill.metainfo.xml
   } | LC_ALL=C sort
 }
