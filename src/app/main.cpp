@@ -7,12 +7,14 @@
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
+#include "app/version.h"
 #include "core/shared_state.h"
 #include "core/threads.h"
 #include "drill/intake.h"
@@ -22,6 +24,12 @@
 #include "wordlist/wordlist.h"
 
 int main(int argc, char** argv) {
+  // --version answers at once, without a display.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vocab-drill %s\n", vd::kVersion);
+    return 0;
+  }
+
   // Platforms such as offscreen or vnc need no display; xcb and wayland do.
   const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
   const bool needs_display = platform.empty() || platform.rfind("xcb", 0) == 0 || platform.rfind("wayland", 0) == 0;

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <atomic>
@@ -28,12 +27,16 @@ void startup_init() {
   pick_next_word();
 }
 
+std::string choose_data_dir(const std::string& program_dir, const std::string& per_user_dir) {
+  bool installed = files::exists(program_dir + kDesktopEntryPath);
+  if (!installed && files::dir_writable(program_dir)) return program_dir;
+  files::make_dir(per_user_dir);
+  return per_user_dir;
+}
+
 std::string choose_data_dir() {
-  std::string own = files::program_dir();
-  if (files::dir_writable(own)) return own;
-  QString per_user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(per_user);
-  return per_user.toStdString();
+  return choose_data_dir(files::program_dir(),
+                         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
 }
 
 void save_and_exit() {

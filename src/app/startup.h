@@ -10,8 +10,19 @@ namespace vd {
 // first word.
 void startup_init();
 
-// The directory the program keeps its files in: its own directory when that
-// is writable, otherwise the per-user application data directory.
+// The desktop entry that an installation puts beside its bin/ directory:
+// a program that finds it at PROGRAM_DIR/../share/applications/ is an
+// installed copy (a package, `cmake --install` into any prefix, or a build
+// tree, which carries the same file).
+inline constexpr const char* kDesktopEntryPath = "/../share/applications/vocab-drill.desktop";
+
+// The directory a program in `program_dir` keeps its files in: `per_user_dir`
+// for an installed copy and for a copy whose directory cannot be written,
+// which it creates; otherwise `program_dir`, so that a copy of the program in
+// a folder of its own keeps its files beside it.
+std::string choose_data_dir(const std::string& program_dir, const std::string& per_user_dir);
+// The same for the running program, with the per-user application data
+// directory (~/.local/share/vocab-drill).
 std::string choose_data_dir();
 
 // Saves the vocabulary and ends the process with exit code 0 at once, whatever

@@ -19,7 +19,9 @@ start_desktop() {
   local n
   for n in $(seq 90 140); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp > "$E2E_TMP/xvfb.log" 2>&1 &
+    # -noreset: otherwise the server resets whenever its last client leaves,
+    # and refuses a client that comes just then (xdpyinfo below, say).
+    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp -noreset > "$E2E_TMP/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
     export DISPLAY=:$n
     break
