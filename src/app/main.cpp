@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
@@ -22,6 +24,9 @@
 #include "wordlist/wordlist.h"
 
 int main(int argc, char** argv) {
+  // --import, --export, --help, ...: work without a window, then the end.
+  if (const std::optional<int> code = vd::run_command_line(argc, argv)) return *code;
+
   // Platforms such as offscreen or vnc need no display; xcb and wayland do.
   const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
   const bool needs_display = platform.empty() || platform.rfind("xcb", 0) == 0 || platform.rfind("wayland", 0) == 0;

@@ -133,4 +133,10 @@ std::optional<std::string> keep_aside(const std::string& path) {
   return aside;
 }
 
+std::string backup_dir(const std::string& path) { return dir_of(path) + "/备份"; }
+
+std::optional<std::string> back_up(const std::string&, std::time_t, int) { return std::nullopt; }
+
+bool has_backup_of_day(const std::string&, std::time_t) { return false; }
+
 }  // namespace vd::vocab_file

@@ -323,6 +323,11 @@ Text VocabSession::access(const VocabArgs& args) { return access_held(args); }
 
 const std::vector<WordCounters>& VocabSession::counters() { return counters_held(); }
 
+std::vector<WordText> VocabSession::word_texts() { return {}; }
+int32_t VocabSession::append_words(const std::vector<WordText>&) { return -1; }
+bool VocabSession::set_meaning_text(int32_t, const std::string&) { return false; }
+std::optional<std::string> VocabSession::back_up_file() { return std::nullopt; }
+
 void with_vocab_session(const std::function<void(VocabSession&)>& body) {
   std::lock_guard lock(g_store_mutex);
   VocabSession session;
@@ -335,6 +340,10 @@ std::vector<WordCounters> vocab_counters() {
 }
 
 std::string vocab_file_path() { return data_dir() + "/" + kVocabularyFileName; }
+
+std::string backup_dir_path() { return vocab_file::backup_dir(vocab_file_path()); }
+
+void set_daily_backups(bool) {}
 
 namespace store_internals {
 const std::string& path() { return g_vocab_path; }
