@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   vd::WindowOps ops(&window);
   vd::set_ui(&ops);
   vd::set_wordlist_parent(&window);
+  vd::set_daily_backups(true);
   vd::install_signal_handlers();
   vd::save_at_exit();
 

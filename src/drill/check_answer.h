@@ -13,8 +13,14 @@ namespace vd {
 // Difficulty indexes of 组合框_难度; any other index (none selected) is judged as kHard.
 enum Difficulty { kEasy = 0, kNormal = 1, kHard = 2, kLunatic = 3 };
 
-// Judges the answer in g_answer_slot against g_current_word.
+// Judges the answer in g_answer_slot against the letters of g_current_word.
 void check_answer();
+
+// The ASCII letters of a word, in their order: what the learner types for it,
+// since the answer keeps letters only. A word of letters only is itself; a
+// phrase loses its spaces and hyphens ("ice cream" -> "icecream"). Two-byte
+// characters are passed over whole, so no byte of one is taken for a letter.
+Text word_letters(const Text& word);
 
 // How often `letter` occurs in `word` (case-sensitive): its first occurrence
 // is removed from a copy of the word while there is one. -1 for an empty letter.
