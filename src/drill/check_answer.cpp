@@ -1,5 +1,7 @@
 #include "drill/check_answer.h"
 
+#include <cctype>
+
 #include "core/clock.h"
 #include "core/shared_state.h"
 #include "core/ui.h"
@@ -63,9 +65,12 @@ Text success_text(int32_t attempts) {
 Text word_letters(const Text& word) {
   Text letters;
   letters.reserve(word.size());
-  for (std::size_t i = 0; i < word.size(); i += gbk::char_length(word, i)) {
-    const char c = word[i];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters += c;
+  for (std::size_t i = 0; i < word.size();) {
+    const std::size_t n = gbk::char_length(word, i);
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    const bool joins = n == 1 && c < 0x80 && (std::isspace(c) || std::ispunct(c));
+    if (!joins) letters.append(word, i, n);
+    i += n;
   }
   return letters;
 }

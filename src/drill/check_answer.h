@@ -16,10 +16,12 @@ enum Difficulty { kEasy = 0, kNormal = 1, kHard = 2, kLunatic = 3 };
 // Judges the answer in g_answer_slot against the letters of g_current_word.
 void check_answer();
 
-// The ASCII letters of a word, in their order: what the learner types for it,
-// since the answer keeps letters only. A word of letters only is itself; a
-// phrase loses its spaces and hyphens ("ice cream" -> "icecream"). Two-byte
-// characters are passed over whole, so no byte of one is taken for a letter.
+// The letters of a word, as the learner types them (the answer keeps letters
+// only): the word without the white space and ASCII punctuation that join a
+// phrase ("ice cream" -> "icecream", "well-known" -> "wellknown", "o'clock"
+// -> "oclock"). A word of letters only is itself. Anything else stays as it
+// is (digits, two-byte characters, taken whole), so a word holding such a
+// character still cannot be typed, as before.
 Text word_letters(const Text& word);
 
 // How often `letter` occurs in `word` (case-sensitive): its first occurrence

@@ -216,12 +216,12 @@ FileRead read_bytes(std::string_view bytes, const std::string& path) {
     if (word.size() > kMaxNameLength || word.count(u' ') >= kMaxNameWords) {
       skip.why = SkippedLine::Why::kTooLong;
       skip.detail = word.left(40).toStdString();
-    } else if (not_a_word(word)) {
-      skip.why = SkippedLine::Why::kNotAWord;
-      skip.detail = word.left(40).toStdString();
     } else if (!has_letter(utf8)) {
       skip.reason = SkipReason::kNoLetter;
       skip.detail = utf8;
+    } else if (not_a_word(word)) {
+      skip.why = SkippedLine::Why::kNotAWord;
+      skip.detail = word.left(40).toStdString();
     } else if (!seen.insert(utf8).second) {
       skip.reason = SkipReason::kDuplicate;
       skip.detail = utf8;
