@@ -60,8 +60,14 @@ class RecordReader {
           return true;
         }
       }
-      while (pos_ < s_.size() && s_[pos_] != sep_ && s_[pos_] != u'\n' && s_[pos_] != u'\r') field += s_[pos_++];
-      r.fields.push_back(field);
+      const qsizetype from = pos_;
+      while (pos_ < s_.size() && s_[pos_] != sep_ && s_[pos_] != u'\n' && s_[pos_] != u'\r') ++pos_;
+      if (field.isEmpty()) {
+        r.fields.push_back(s_.mid(from, pos_ - from));  // no spare room kept
+      } else {
+        field += QStringView(s_).mid(from, pos_ - from);
+        r.fields.push_back(QString(field.constData(), field.size()));
+      }
       if (pos_ < s_.size() && s_[pos_] == sep_) {
         ++pos_;
         continue;
@@ -188,7 +194,7 @@ void take_records(RecordReader& reader, int word_col, int meaning_col, bool html
       const QString& f = (*use)[static_cast<std::size_t>(c)];
       return html ? html_to_text(f) : f;
     };
-    out.rows.push_back({column(word_col), column(meaning_col), r.line, SkippedLine::Why::kNone, {}});
+    out.rows.push_back(make_row(column(word_col), column(meaning_col), r.line));
   }
 }
 
@@ -346,7 +352,7 @@ Parsed parse_json(const QString& text) {
     } else if (trans.isString()) {
       meaning = trans.toString();
     }
-    out.rows.push_back({name.toString(), meaning, n, SkippedLine::Why::kNone, {}});
+    out.rows.push_back(make_row(name.toString(), meaning, n));
   }
   if (!any_name) {
     out.error = ReadError::kJsonShape;
@@ -438,16 +444,17 @@ Parsed parse_kvtml(const QString& text) {
   for (const KvEntry& e : entries) {
     auto word = e.texts.find(word_id);
     auto meaning = e.texts.find(meaning_id);
-    out.rows.push_back({word == e.texts.end() ? QString() : word->second,
-                        meaning == e.texts.end() ? QString() : meaning->second,
-                        e.line,
-                        SkippedLine::Why::kNone,
-                        {}});
+    out.rows.push_back(make_row(word == e.texts.end() ? QString() : word->second,
+                                meaning == e.texts.end() ? QString() : meaning->second, e.line));
   }
   return out;
 }
 
 }  // namespace
+
+Row make_row(const QString& name, const QString& meaning, int line) {
+  return {normalize(name).toStdString(), normalize(meaning).toStdString(), line, SkippedLine::Why::kNone, {}};
+}
 
 HeaderColumns header_columns(const std::vector<QString>& fields) {
   HeaderColumns h;

@@ -20,11 +20,11 @@ struct Decoded {
 };
 Decoded decode(std::string_view bytes);
 
-// One word as a format gives it, before normalization. A row with `why` set
-// could not be read.
+// One word as a format gives it, normalized, in UTF-8 (kept small: a file's
+// rows are all held at once). A row with `why` set could not be read.
 struct Row {
-  QString name;
-  QString meaning;
+  std::string name;
+  std::string meaning;
   int line = 0;
   SkippedLine::Why why = SkippedLine::Why::kNone;
   QString what;  // for an unreadable row: the start of its text
@@ -40,6 +40,9 @@ struct Parsed {
   bool items = false;  // rows are numbered by item (JSON), not by line
   std::vector<Row> rows;
 };
+
+// A readable row of the two texts, normalized.
+Row make_row(const QString& name, const QString& meaning, int line);
 
 // Reads the text in the format its content shows.
 Parsed parse(const QString& text);

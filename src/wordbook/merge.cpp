@@ -10,34 +10,34 @@ namespace vd::wordbook {
 using detail::file_name;
 using detail::is_phrase;
 
-ImportPlan plan_against(std::vector<FileRead> files, const std::vector<WordText>& vocabulary) {
-  ImportPlan plan;
-  plan.files = std::move(files);
-  plan.vocabulary_size = static_cast<int32_t>(vocabulary.size());
-  plan.ok = !plan.files.empty() &&
-            std::all_of(plan.files.begin(), plan.files.end(), [](const FileRead& f) { return f.ok(); });
-  if (!plan.ok) return plan;
+namespace {
 
+// Sorts the words of the files into the plan's lists (all but `files` and
+// `ok`). The skipped lines are gathered only when `with_skipped`.
+void merge(const std::vector<FileRead>& files, const std::vector<WordText>& vocabulary, bool with_skipped,
+           ImportPlan& plan) {
+  plan.vocabulary_size = static_cast<int32_t>(vocabulary.size());
   // The first record of each name: a list that holds a name twice merges into the first.
   std::unordered_map<std::string_view, int32_t> index_of;
   index_of.reserve(vocabulary.size());
   for (std::size_t i = 0; i < vocabulary.size(); ++i) index_of.emplace(vocabulary[i].name, static_cast<int32_t>(i));
 
   std::unordered_set<std::string_view> seen;  // names taken from earlier files
-  for (const FileRead& file : plan.files) {
+  for (const FileRead& file : files) {
     const std::string name = file_name(file.path);
-    std::vector<SkippedLine> skipped = file.skipped;
+    std::vector<SkippedLine> skipped;
+    if (with_skipped) skipped = file.skipped;
     std::unordered_set<std::string_view> here;
-    here.reserve(file.entries.size());
+    if (files.size() > 1) here.reserve(file.entries.size());
     for (const Entry& e : file.entries) {
-      if (seen.count(e.name)) {
-        SkippedLine dup{
-            name,  e.line, file.format == Format::kWordBookJson, SkipReason::kDuplicate, SkippedLine::Why::kNone,
-            e.name};
-        skipped.push_back(std::move(dup));
+      if (!seen.empty() && seen.count(e.name)) {
+        if (with_skipped) {
+          skipped.push_back({name, e.line, file.format == Format::kWordBookJson, SkipReason::kDuplicate,
+                             SkippedLine::Why::kNone, e.name});
+        }
         continue;
       }
-      here.insert(e.name);
+      if (files.size() > 1) here.insert(e.name);
       auto known = index_of.find(e.name);
       if (known == index_of.end()) {
         if (is_phrase(e.name)) plan.phrases.push_back(e.name);
@@ -61,6 +61,17 @@ ImportPlan plan_against(std::vector<FileRead> files, const std::vector<WordText>
     plan.skipped.insert(plan.skipped.end(), std::make_move_iterator(skipped.begin()),
                         std::make_move_iterator(skipped.end()));
   }
+}
+
+}  // namespace
+
+ImportPlan plan_against(std::vector<FileRead> files, const std::vector<WordText>& vocabulary) {
+  ImportPlan plan;
+  plan.files = std::move(files);
+  plan.vocabulary_size = static_cast<int32_t>(vocabulary.size());
+  plan.ok = !plan.files.empty() &&
+            std::all_of(plan.files.begin(), plan.files.end(), [](const FileRead& f) { return f.ok(); });
+  if (plan.ok) merge(plan.files, vocabulary, true, plan);
   return plan;
 }
 
@@ -84,7 +95,8 @@ ImportResult apply_import(const ImportPlan& plan, bool replace_differing) {
   }
   with_words([&](WordStore& store) {
     // The merge again, against the vocabulary as it is now.
-    const ImportPlan now = plan_against(plan.files, store.texts_utf8());
+    ImportPlan now;
+    merge(plan.files, store.texts_utf8(), false, now);
     const bool anything =
         !now.new_words.empty() || !now.filled.empty() || (replace_differing && !now.differing.empty());
     result.vocabulary_size = now.vocabulary_size;
@@ -105,7 +117,8 @@ ImportResult apply_import(const ImportPlan& plan, bool replace_differing) {
     if (!now.new_words.empty()) {
       std::vector<WordText> added;
       added.reserve(now.new_words.size());
-      for (const NewWord& w : now.new_words) added.push_back({w.name, w.meaning});
+      for (NewWord& w : now.new_words) added.push_back({std::move(w.name), std::move(w.meaning)});
+      now.new_words = {};
       const int32_t size = store.append_words(added);
       if (size >= 0) result.added = static_cast<int>(added.size());
     }

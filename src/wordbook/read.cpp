@@ -193,7 +193,8 @@ FileRead read_bytes(std::string_view bytes, const std::string& path) {
   if (parsed.error != ReadError::kNone) return refused(r, parsed.error, parsed.detail);
 
   const std::string name = file_name(path);
-  std::unordered_set<std::string> seen;
+  // Views of the names taken, in r.entries (reserved: it never moves).
+  std::unordered_set<std::string_view> seen;
   seen.reserve(parsed.rows.size());
   r.entries.reserve(parsed.rows.size());
   for (Row& row : parsed.rows) {
@@ -204,15 +205,14 @@ FileRead read_bytes(std::string_view bytes, const std::string& path) {
       r.skipped.push_back(std::move(skip));
       continue;
     }
-    const QString word = normalize(row.name);
-    const QString meaning = normalize(row.meaning);
-    if (word.isEmpty()) {
+    std::string& utf8 = row.name;
+    if (utf8.empty()) {
       skip.reason = SkipReason::kEmptyName;
-      skip.detail = meaning.left(40).toStdString();
+      skip.detail = QString::fromStdString(row.meaning).left(40).toStdString();
       r.skipped.push_back(std::move(skip));
       continue;
     }
-    std::string utf8 = word.toStdString();
+    const QString word = QString::fromStdString(utf8);
     if (word.size() > kMaxNameLength || word.count(u' ') >= kMaxNameWords) {
       skip.why = SkippedLine::Why::kTooLong;
       skip.detail = word.left(40).toStdString();
@@ -222,13 +222,14 @@ FileRead read_bytes(std::string_view bytes, const std::string& path) {
     } else if (not_a_word(word)) {
       skip.why = SkippedLine::Why::kNotAWord;
       skip.detail = word.left(40).toStdString();
-    } else if (!seen.insert(utf8).second) {
+    } else if (seen.count(utf8)) {
       skip.reason = SkipReason::kDuplicate;
       skip.detail = utf8;
     } else {
-      Entry e{std::move(utf8), meaning.toStdString(), row.line};
+      Entry e{std::move(utf8), std::move(row.meaning), row.line};
       if (e.meaning.empty()) ++r.empty_meanings;
       r.entries.push_back(std::move(e));
+      seen.insert(r.entries.back().name);
       continue;
     }
     r.skipped.push_back(std::move(skip));
