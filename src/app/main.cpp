@@ -7,10 +7,11 @@
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tray.h"
@@ -24,11 +25,8 @@
 #include "wordlist/wordlist.h"
 
 int main(int argc, char** argv) {
-  // --version answers at once, without a display.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("vocab-drill %s\n", vd::kVersion);
-    return 0;
-  }
+  // --import, --export, --help, ...: work without a window, then the end.
+  if (const std::optional<int> code = vd::run_command_line(argc, argv)) return *code;
 
   // Platforms such as offscreen or vnc need no display; xcb and wayland do.
   const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
@@ -70,6 +68,7 @@ int main(int argc, char** argv) {
   vd::WindowOps ops(&window);
   vd::set_ui(&ops);
   vd::set_wordlist_parent(&window);
+  vd::set_daily_backups(true);
   vd::install_signal_handlers();
   vd::save_at_exit();
 

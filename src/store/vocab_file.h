@@ -3,6 +3,7 @@
 // file out of the way without touching its bytes. Paths are UTF-8.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,22 @@ void remove_stale_temporaries(const std::string& path);
 // ... added when that name is taken). The new path, or nothing when the
 // rename failed.
 std::optional<std::string> keep_aside(const std::string& path);
+
+// The backups of the file at path: the folder "备份" beside it, holding
+// copies named "<stem>-YYYYMMDD-HHMMSS.json" (local time; "-2", "-3", ...
+// added when that name is taken), e.g. 备份/词库-20240131-081500.json.
+std::string backup_dir(const std::string& path);
+
+// Copies the file's bytes (atomically) into its backup folder, made when
+// missing, with the time `now` in the name, then removes the oldest copies
+// beyond `keep`. The copy's path; the empty text when there is no file at
+// path; nothing when any step failed.
+std::optional<std::string> back_up(const std::string& path, std::time_t now, int keep);
+
+// True when the backup folder holds a copy taken on the local day of `now`.
+bool has_backup_of_day(const std::string& path, std::time_t now);
+
+// How many copies the backup folder keeps.
+inline constexpr int kKeptBackups = 30;
 
 }  // namespace vd::vocab_file

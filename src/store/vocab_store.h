@@ -41,6 +41,14 @@ struct WordCounters {
   friend bool operator==(const WordCounters&, const WordCounters&) = default;
 };
 
+// A record's two texts in UTF-8, with every character kept (also those that
+// have no GBK form, which plain-text field reads turn into "?").
+struct WordText {
+  std::string name;
+  std::string meaning;
+  friend bool operator==(const WordText&, const WordText&) = default;
+};
+
 // The built-in vocabulary (GBK), written when the file is missing or empty.
 std::string_view builtin_vocabulary();
 
@@ -58,6 +66,23 @@ class VocabSession {
   // stays good until the next call on the session.
   const std::vector<WordCounters>& counters();
 
+  // The Name and Meaning of every record, in list order (a record that is not
+  // an object, or a missing member, gives the empty text; a member that is
+  // not a string gives its plain text).
+  std::vector<WordText> word_texts();
+  // Appends one record per word, {Name, Meaning, every counter 0}, as the add
+  // mode would and then field writes of Name and Meaning. The new number of
+  // records; -1 (nothing added) when the vocabulary has no word list to
+  // append to.
+  int32_t append_words(const std::vector<WordText>& words);
+  // Sets the Meaning of a record; false (nothing changed) when there is no
+  // such record or it is not an object.
+  bool set_meaning_text(int32_t index, const std::string& meaning);
+  // Copies the vocabulary file as it is on disk into the backup folder
+  // beside it (see vocab_file::back_up). The copy's path; the empty text
+  // when there is no file yet; nothing when the copy failed.
+  std::optional<std::string> back_up_file();
+
  private:
   VocabSession() = default;
   friend void with_vocab_session(const std::function<void(VocabSession&)>& body);
@@ -73,6 +98,14 @@ std::vector<WordCounters> vocab_counters();
 
 // The vocabulary file: data_dir() + "/词库.json" (UTF-8 path).
 std::string vocab_file_path();
+
+// The folder beside the vocabulary file that backups go into (UTF-8 path).
+std::string backup_dir_path();
+
+// When on, the first save of each day (local time) first copies the file as
+// it was into the backup folder, unless a copy of that day is there already.
+// Off until the program turns it on.
+void set_daily_backups(bool on);
 
 // Forgets the opened vocabulary: the next store call opens the file at
 // vocab_file_path() again, as the first call of a run does (tests, benchmarks).

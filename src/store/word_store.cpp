@@ -101,6 +101,22 @@ bool WordStore::save() {
   return in_session([](VocabSession& s) { return s.access({.save_file = true}) == texts().store_true; });
 }
 
+std::vector<WordText> WordStore::texts_utf8() {
+  return in_session([](VocabSession& s) { return s.word_texts(); });
+}
+
+int32_t WordStore::append_words(const std::vector<WordText>& new_words) {
+  return in_session([&](VocabSession& s) { return s.append_words(new_words); });
+}
+
+bool WordStore::set_meaning_utf8(int32_t index, const std::string& meaning) {
+  return in_session([&](VocabSession& s) { return s.set_meaning_text(index, meaning); });
+}
+
+std::optional<std::string> WordStore::back_up_file() {
+  return in_session([](VocabSession& s) { return s.back_up_file(); });
+}
+
 WordStore words() { return WordStore(nullptr); }
 
 void with_words(const std::function<void(WordStore&)>& body) {

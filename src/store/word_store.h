@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "store/vocab_store.h"
@@ -59,6 +61,18 @@ class WordStore {
   int32_t add_empty();
   // Writes the vocabulary to its file; false when that failed.
   bool save();
+
+  // The words' texts in UTF-8, every character kept (bulk read of all records).
+  std::vector<WordText> texts_utf8();
+  // Appends the words (every counter 0) at the end; the new number of
+  // records, or -1 when nothing could be appended.
+  int32_t append_words(const std::vector<WordText>& words);
+  // Sets the word's meaning from UTF-8 (every character kept); false when
+  // there is no such record.
+  bool set_meaning_utf8(int32_t index, const std::string& meaning);
+  // Copies the file into the backup folder before a save that matters; the
+  // copy's path, the empty text when there is no file, nothing on failure.
+  std::optional<std::string> back_up_file();
 
  private:
   explicit WordStore(VocabSession* session) : session_(session) {}
