@@ -63,13 +63,13 @@ Text success_text(int32_t attempts) {
 }
 
 Text word_letters(const Text& word) {
+  // Taken whole, so that no byte of a double-byte character counts as a letter.
   Text letters;
   letters.reserve(word.size());
   for (std::size_t i = 0; i < word.size();) {
     const std::size_t n = gbk::char_length(word, i);
-    const unsigned char c = static_cast<unsigned char>(word[i]);
-    const bool joins = n == 1 && c < 0x80 && (std::isspace(c) || std::ispunct(c));
-    if (!joins) letters.append(word, i, n);
+    const char c = word[i];
+    if (n == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) letters += c;
     i += n;
   }
   return letters;

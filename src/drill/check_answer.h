@@ -16,12 +16,11 @@ enum Difficulty { kEasy = 0, kNormal = 1, kHard = 2, kLunatic = 3 };
 // Judges the answer in g_answer_slot against the letters of g_current_word.
 void check_answer();
 
-// The letters of a word, as the learner types them (the answer keeps letters
-// only): the word without the white space and ASCII punctuation that join a
-// phrase ("ice cream" -> "icecream", "well-known" -> "wellknown", "o'clock"
-// -> "oclock"). A word of letters only is itself. Anything else stays as it
-// is (digits, two-byte characters, taken whole), so a word holding such a
-// character still cannot be typed, as before.
+// The letters of a word, as the learner types them (the answer keeps the
+// ASCII letters only): "ice cream" -> "icecream", "well-known" -> "wellknown",
+// "o'clock" -> "oclock", "MP3" -> "MP". A word of letters only is itself.
+// Two-byte characters are taken whole, so none of their bytes counts as a
+// letter.
 Text word_letters(const Text& word);
 
 // How often `letter` occurs in `word` (case-sensitive): its first occurrence

@@ -45,18 +45,11 @@ TEST(WordLetters, APhraseIsTypedByItsLetters) {
   const struct {
     Text word, letters;
   } cases[] = {
-      {"guess", "guess"},
-      {"ice cream", "icecream"},
-      {"well-known", "wellknown"},
-      {"a great deal", "agreatdeal"},
-      {"o'clock", "oclock"},
-      {"U.S.A.", "USA"},
-      {"  sb./sth. ", "sbsth"},
-      {"", ""},
-      {"w1", "w1"},  // a digit is no mark: it stays, as before
-      {"\x81\x41 b",
-       "\x81\x41"
-       "b"},  // a trail byte that reads as "A" belongs to its character
+      {"guess", "guess"},     {"ice cream", "icecream"}, {"well-known", "wellknown"}, {"a great deal", "agreatdeal"},
+      {"o'clock", "oclock"},  {"U.S.A.", "USA"},         {"  sb./sth. ", "sbsth"},    {"", ""},
+      {"MP3", "MP"},           // a digit cannot be typed: the answer keeps letters only
+      {"caf\xA8\xA6", "caf"},  // nor can a two-byte character (café, é in GBK)
+      {"\x81\x41 b", "b"},     // a trail byte that reads as "A" belongs to its character
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);

@@ -25,6 +25,9 @@ int32_t counter(const char* key, int32_t index) {
 }
 int32_t total() { return text_to_int(vocab_access({.total = 1})); }
 
+// The name of record i in vocab_text: two letters, "wa", "wb", ...
+std::string name_of(int64_t i) { return std::string("w") + static_cast<char>('a' + i); }
+
 // A vocabulary file text: the draw counter and records given as the JSON
 // texts of their three counters.
 struct Rec {
@@ -34,9 +37,9 @@ std::string vocab_text(int32_t draws, const std::vector<Rec>& recs) {
   std::string t = "{\"Total_number_of_guesses\":" + int_text(draws) + ",\"Vocabulary_database\":[";
   for (std::size_t i = 0; i < recs.size(); ++i) {
     if (i) t += ",";
-    t += "{\"Name\":\"w" + int_text(static_cast<int64_t>(i)) + "\",\"Meaning\":\"m" +
-         int_text(static_cast<int64_t>(i)) + "\",\"Occurrences\":" + recs[i].o + ",\"Number_of_guesses\":" + recs[i].g +
-         ",\"last_time\":" + recs[i].l + "}";
+    t += "{\"Name\":\"" + name_of(static_cast<int64_t>(i)) + "\",\"Meaning\":\"m" + int_text(static_cast<int64_t>(i)) +
+         "\",\"Occurrences\":" + recs[i].o + ",\"Number_of_guesses\":" + recs[i].g + ",\"last_time\":" + recs[i].l +
+         "}";
   }
   return t + "]}";
 }
@@ -140,7 +143,7 @@ TEST_P(NextWordScores, ChooseTheWordWithTheHighestScore) {
   const int32_t seen = counter("Occurrences", c.expected);
   pick_next_word();
   EXPECT_EQ(g_current_index, c.expected);
-  EXPECT_EQ(g_current_word.get(), "w" + int_text(c.expected));
+  EXPECT_EQ(g_current_word.get(), name_of(c.expected));
   EXPECT_EQ(ui_.label(), "m" + int_text(c.expected) + kLetters + "2");
   EXPECT_EQ(ui_.result_text(), "");
   EXPECT_EQ(total(), 10);
