@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/texts.h"
+
 namespace vd::vocab_file {
 namespace {
 
@@ -136,7 +138,7 @@ std::optional<std::string> keep_aside(const std::string& path) {
   return aside;
 }
 
-std::string backup_dir(const std::string& path) { return dir_of(path) + "/备份"; }
+std::string backup_dir(const std::string& path) { return dir_of(path) + "/" + kBackupDirName; }
 
 namespace {
 

@@ -15,6 +15,7 @@ namespace vd {
 // The names of the program's files, as the file system takes them (UTF-8).
 inline constexpr const char* kVocabularyFileName = "词库.json";
 inline constexpr const char* kAudioDirName = "音频";
+inline constexpr const char* kBackupDirName = "备份";
 
 struct Texts {
   static Text gbk(const char* utf8) { return gbk::from_utf8(utf8); }
