@@ -135,6 +135,22 @@ TEST_F(PlayerTest, FirstAndLaterPlaysOfARunAreHeardWholeAndQuickly) {
   EXPECT_EQ(out_.failed, 0);
 }
 
+// A sound server may start a stream late (a device waking from idle, say):
+// the clip then starts late, but whole; none of it is skipped for being late.
+TEST_F(PlayerTest, AClipIsHeardWholeWhenTheServerStartsItLate) {
+  const std::string mp3 = make_mp3("decline", "decline");
+  SinkRecorder& recorder = ready_recorder();
+  Player::instance().prepare();
+  ASSERT_TRUE(server().suspend_sink(true));
+  const auto click = SinkRecorder::Clock::now();
+  Player::instance().play_file(mp3);
+  run_events_for(700);
+  ASSERT_TRUE(server().suspend_sink(false));
+  const Heard heard = listen(recorder, click);
+  expect_whole(heard, loud_ms_of(mp3));
+  EXPECT_GE(heard.first_sound_ms, 700);
+}
+
 TEST_F(PlayerTest, PlaysClipsAndReplacedFilesWhole) {
   const std::string path = make_mp3("word", "hi");
   const std::string longer = make_mp3("longer", "a somewhat longer pronunciation");

@@ -318,6 +318,12 @@ class SoundServer {
   SinkRecorder& recorder() { return *recorder_; }
   const std::string& error() const { return error_; }
   pid_t pid() const { return pid_; }
+  // Suspends the sink, as a sound server does with an idle device, or wakes
+  // it: a stream played meanwhile starts only when it wakes.
+  bool suspend_sink(bool suspended) const {
+    const std::string cmd = std::string("pactl suspend-sink ") + kSink + (suspended ? " 1" : " 0");
+    return std::system(cmd.c_str()) == 0;
+  }
   std::string monitor() const { return std::string(kSink) + ".monitor"; }
 
  private:
