@@ -20,9 +20,12 @@ namespace {
 // loop cannot starve a word midway; the clip starts once that much (or the
 // whole clip, when shorter) has been handed over, which takes milliseconds.
 constexpr qint64 kMaxBufferMs = 2000;
-// After the last sample has been handed over, the stream stays open this much
-// longer than the clip can still need, so that closing it never cuts the end.
+// After the last sample has been handed over, a clip counts as heard once it
+// has had its time and this much more (the server's own delay).
 constexpr qint64 kTailMs = 400;
+// Its stream is closed only this much later (unless a new play comes first):
+// a server that started it late still plays it to the end.
+constexpr int kLingerMs = 5000;
 
 struct HandleDeleter {
   void operator()(mpg123_handle* h) const { mpg123_delete(h); }
@@ -81,6 +84,8 @@ Player& Player::instance() {
 Player::Player() : QObject(QCoreApplication::instance()) {
   end_timer_.setSingleShot(true);
   connect(&end_timer_, &QTimer::timeout, this, [this] { finish(true); });
+  release_timer_.setSingleShot(true);
+  connect(&release_timer_, &QTimer::timeout, this, [this] { release(); });
 }
 
 void Player::prepare() {
@@ -164,6 +169,7 @@ void Player::stop() {
 }
 
 void Player::release() {
+  release_timer_.stop();
   if (sink_) {
     sink_->disconnect(this);
     sink_->stop();
@@ -178,7 +184,11 @@ void Player::release() {
 
 void Player::finish(bool reached_end, const QString& reason) {
   end_timer_.stop();
-  release();
+  if (reached_end) {
+    release_timer_.start(kLingerMs);
+  } else {
+    release();
+  }
   if (!pending_) return;
   pending_ = false;
   if (reached_end) {

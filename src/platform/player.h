@@ -76,7 +76,8 @@ class Player : public QObject {
 
   QAudioSink* sink_ = nullptr;
   QBuffer* buffer_ = nullptr;
-  QTimer end_timer_;
+  QTimer end_timer_;      // the clip has had its time: ended()
+  QTimer release_timer_;  // its stream is closed
   QElapsedTimer since_start_;
   qint64 clip_ms_ = 0;
   bool pending_ = false;  // a play has not yet reported ended() or failed()

@@ -144,11 +144,11 @@ TEST_F(PlayerTest, AClipIsHeardWholeWhenTheServerStartsItLate) {
   ASSERT_TRUE(server().suspend_sink(true));
   const auto click = SinkRecorder::Clock::now();
   Player::instance().play_file(mp3);
-  run_events_for(700);
+  run_events_for(1000);
   ASSERT_TRUE(server().suspend_sink(false));
   const Heard heard = listen(recorder, click);
   expect_whole(heard, loud_ms_of(mp3));
-  EXPECT_GE(heard.first_sound_ms, 700);
+  EXPECT_GE(heard.first_sound_ms, 1000);
 }
 
 TEST_F(PlayerTest, PlaysClipsAndReplacedFilesWhole) {
