@@ -26,8 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/shared_state.h"
@@ -54,12 +54,15 @@ using Clock = SinkRecorder::Clock;
 
 constexpr const char* kChildFlag = "--first-play-child";
 
+// The names in the built-in vocabulary's text (none holds a quote).
 std::vector<std::string> builtin_words() {
-  const std::string text(builtin_vocabulary());
-  const std::regex name("\"Name\":\"([^\"]*)\"");
+  const std::string_view text = builtin_vocabulary();
+  const std::string_view key = "\"Name\":\"";
   std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator(); ++it) {
-    out.push_back((*it)[1]);
+  for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at)) {
+    at += key.size();
+    const size_t end = text.find('"', at);
+    out.emplace_back(text.substr(at, end - at));
   }
   return out;
 }

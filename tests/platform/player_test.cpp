@@ -109,7 +109,7 @@ TEST_F(PlayerTest, DecodesMp3AndRefusesWhatIsNot) {
   EXPECT_GT(clip->sample_rate, 0);
   EXPECT_GE(clip->channels, 1);
   EXPECT_GT(loud_ms(*clip), 300);
-  for (const std::string not_mp3 :
+  for (const std::string& not_mp3 :
        {std::string(), std::string("<!DOCTYPE html><html><body>404</body></html>\n"), std::string(4096, 'x')}) {
     EXPECT_FALSE(decode_mp3(not_mp3).has_value()) << not_mp3.substr(0, 20);
   }

@@ -331,7 +331,9 @@ TEST_F(PronunciationTest, LocalVoiceStandsInWhenTheServiceCannotAnswer) {
     expect_whole(hear([] { label_double_clicked(); }), loud_ms_of_voice(c.word));
     ASSERT_TRUE(settle());
     EXPECT_EQ(played_, (std::vector<std::string>{local(c.word), local(c.word)}));
-    if (c.base == answering) EXPECT_GT(server_->requests(), before);
+    if (c.base == answering) {
+      EXPECT_GT(server_->requests(), before);
+    }
     EXPECT_TRUE(ui_.label_tip.empty());
     EXPECT_TRUE(cache_entries().empty());
   }
