@@ -19,8 +19,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,7 +39,6 @@
 #include "speech/local_voice.h"
 #include "speech/pronunciation.h"
 #include "store/vocab_store.h"
-#include "support/event_loop.h"
 #include "support/fake_ui.h"
 #include "support/local_http_server.h"
 #include "support/sound_server.h"
@@ -47,7 +48,6 @@ namespace {
 
 using testing::FakeUi;
 using testing::Heard;
-using testing::run_events_for;
 using testing::SinkRecorder;
 using testing::SoundServer;
 using Clock = SinkRecorder::Clock;
@@ -81,6 +81,7 @@ void BM_SynthesizeAllWords(benchmark::State& state) {
   std::vector<double> ms;
   for (auto _ : state) {
     ms.clear();
+    voice::synthesize("");  // the voice loaded, as the program does at start-up
     for (const std::string& word : builtin_words()) {
       const auto start = Clock::now();
       benchmark::DoNotOptimize(voice::synthesize(word));
@@ -133,8 +134,16 @@ struct Figures {
   }
 };
 
+// Runs a real event loop for a few ms, as the program's does: queued events
+// (the sound output's feeding among them) are handled back to back.
+void run_event_loop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 Heard listen_after(Clock::time_point click) {
-  return SoundServer::shared().recorder().listen(click, 6000, [] { run_events_for(5); });
+  return SoundServer::shared().recorder().listen(click, 6000, [] { run_event_loop(5); });
 }
 
 // A program's state for the pronunciation: a cache directory, a window
@@ -212,7 +221,7 @@ void BM_DoubleClickToSound_ServiceDown(benchmark::State& state) {
     const auto clip = voice::synthesize(word);
     figures.add(heard, clip ? loud_ms(*clip) : 0);
     state.SetIterationTime(std::max(heard.first_sound_ms, 0.0) / 1000);
-    run_events_for(50);
+    run_event_loop(50);
   }
   figures.report(state);
   unsetenv("VOCAB_DRILL_SPEECH_BASE");
@@ -227,12 +236,12 @@ int first_play_child(const std::string& mp3) {
   files::write_atomic(pronunciation_path(g_audio_dir.get(), "decline"), files::read(mp3).value_or(""));
   g_current_word.set("decline");
   prepare_pronunciation();
-  run_events_for(800);
+  run_event_loop(800);
   const auto click = Clock::now();
   std::printf("%lld\n", static_cast<long long>(click.time_since_epoch().count()));
   std::fflush(stdout);
   label_double_clicked();
-  run_events_for(2500);
+  run_event_loop(2500);
   return 0;
 }
 
