@@ -149,7 +149,7 @@ void Player::start(const Clip& clip) {
     if (sink != sink_) return;
     if (state == QAudio::IdleState && sink->error() == QAudio::NoError) {
       // Every sample has been handed over; the server still plays what it
-      // holds. Close the stream once that has had the time to be heard.
+      // holds. The play has ended once that has had the time to be heard.
       end_timer_.start(static_cast<int>(std::max<qint64>(clip_ms_ - since_start_.elapsed(), 0) + kTailMs));
     } else if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
       finish(false, QStringLiteral("sound output error %1").arg(static_cast<int>(sink->error())));
