@@ -78,5 +78,6 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { vd::save_and_exit(); });
 
   window.show();
+  vd::prepare_pronunciation();
   return app.exec();
 }

@@ -1,53 +1,87 @@
-// MP3 playback (Qt Multimedia). One player for the whole program, made on
-// first use on the user-interface thread and kept there: a new play() stops
-// whatever is still playing, then plays the file once in the background.
+// Sound output (Qt Multimedia). One player for the whole program, on the
+// user-interface thread: a new play stops whatever is still playing, then
+// plays its sound once in the background.
+//
+// Every sound is plain PCM by the time it is played: an MP3 file is decoded
+// whole (libmpg123) first, and the samples go to a QAudioSink that pulls them
+// from memory. Nothing on the way keeps a clock of its own, so no sample is
+// ever dropped for being late: the sound server gets the whole clip, and the
+// first sample is heard as soon as the server can play it. prepare() makes
+// the connection to the sound server ahead of the first play.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-class QAudioOutput;
-class QMediaPlayer;
+class QAudioSink;
+class QBuffer;
 
 namespace vd {
 
-class Mp3Player : public QObject {
+// Signed 16-bit PCM, channels interleaved.
+struct Clip {
+  int sample_rate = 0;
+  int channels = 0;
+  std::vector<int16_t> samples;
+
+  qint64 frames() const { return channels > 0 ? static_cast<qint64>(samples.size()) / channels : 0; }
+  qint64 duration_ms() const { return sample_rate > 0 ? frames() * 1000 / sample_rate : 0; }
+};
+
+// The MP3 data decoded whole; nothing when it holds no MPEG audio frame.
+std::optional<Clip> decode_mp3(std::string_view bytes);
+
+class Player : public QObject {
   Q_OBJECT
 
  public:
   // The program's player. UI thread only.
-  static Mp3Player& instance();
+  static Player& instance();
 
-  // Stops any playback, then starts playing the file at `path` (UTF-8) once
-  // and returns at once. The file is opened afresh even when it is the one
-  // played last, so a file replaced since then plays its new content.
-  void play(const std::string& path);
+  // Connects to the sound server now, so that the first play does not wait
+  // for it. Plays nothing. Calling it again does nothing more.
+  void prepare();
+
+  // Stops any playback, then plays the MP3 file at `path` (UTF-8) once and
+  // returns at once. The file is read afresh on every call.
+  void play_file(const std::string& path);
+  // Stops any playback, then plays the clip once; `source` names it in the
+  // started() signal.
+  void play(std::shared_ptr<const Clip> clip, const QString& source);
   void stop();
 
-  // The file given to the last play(), empty before the first.
-  std::string current_path() const { return current_; }
-  // How far, in milliseconds of the media, the last play() has got: at its
-  // end, the length of what was played. (The backend does not always find
-  // out the length of a file up front; the position it reports does not lie.)
-  qint64 played_ms() const { return played_; }
-
  signals:
-  // Exactly one of these follows each play() that is not cut short by a
-  // later play() or stop(): the file was played to its end, or it could not
-  // be played (missing, empty, not audio, no way to output it).
+  // A play has begun: its file's path, or the name given with the clip.
+  void started(const QString& source);
+  // Exactly one of these follows each play that is not cut short by a later
+  // play or stop(): the clip was handed to the sound server whole and has had
+  // the time to be heard, or it could not be played (a file that is missing,
+  // empty or not MP3; no sound server).
   void ended();
   void failed(const QString& reason);
 
  private:
-  Mp3Player();
+  Player();
+  void start(const Clip& clip);
   void finish(bool reached_end, const QString& reason = {});
+  void release();
 
-  QMediaPlayer* media_ = nullptr;
-  QAudioOutput* output_ = nullptr;
-  std::string current_;
-  qint64 played_ = 0;
-  bool pending_ = false;  // a play() has not yet reported ended() or failed()
+  QAudioSink* sink_ = nullptr;
+  QBuffer* buffer_ = nullptr;
+  QTimer end_timer_;      // the clip has had its time: ended()
+  QTimer release_timer_;  // its stream is closed
+  QElapsedTimer since_start_;
+  qint64 clip_ms_ = 0;
+  bool pending_ = false;  // a play has not yet reported ended() or failed()
+  bool prepared_ = false;
 };
 
 // Plays an MP3 file on the program's player, from any thread (the call is

@@ -69,6 +69,8 @@ struct Texts {
   Text repair_prompt = gbk("如果单词无法播放，可用此功能修复（运用奇妙的方法），确认吗");
   Text fetch_failed = gbk("发音获取失败，可再双击重试");
   Text repair_failed = gbk("发音修复失败，可稍后再试");
+  // The label's tool tip when the local voice stood in for the service.
+  Text local_voice_used = gbk("连不上发音服务，刚才是本机合成的发音");
 
   // The statistics prompt: stats_head TOTAL stats_word NAME stats_meaning
   // MEANING stats_drawn N stats_attempts N times.

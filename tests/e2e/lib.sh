@@ -90,3 +90,39 @@ press_in() {
 }
 
 vocab_file() { echo "$APP_DIR/词库.json"; }
+
+# A PulseAudio server of the test's own with a null sink, in $E2E_TMP/pulse;
+# PULSE_SERVER points the program at it. The sink's monitor is recorded into
+# $E2E_TMP/sink.raw (16-bit mono, 16 kHz) from here on. Both are stopped by
+# their process ids when the script ends. Call before start_program.
+start_sound_server() {
+  local dir="$E2E_TMP/pulse"
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  XDG_RUNTIME_DIR="$dir" HOME="$dir" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --load="module-null-sink sink_name=vd_e2e_sink" \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/native" > "$dir/log" 2>&1 &
+  E2E_PIDS+=($!)
+  export PULSE_SERVER="unix:$dir/native"
+  for _ in $(seq 100); do pactl info > /dev/null 2>&1 && break; sleep 0.1; done
+  pactl info > /dev/null 2>&1 || fail "pulseaudio did not start: $(cat "$dir/log")"
+  parec --device=vd_e2e_sink.monitor --format=s16le --channels=1 --rate=16000 --latency-msec=10 \
+    > "$E2E_TMP/sink.raw" &
+  E2E_PIDS+=($!)
+  # The monitor of an idle null sink may take a couple of seconds to deliver
+  # its first data: wait for some silence.
+  for _ in $(seq 100); do [ "$(stat -c %s "$E2E_TMP/sink.raw")" -ge 9600 ] && break; sleep 0.1; done
+  [ "$(stat -c %s "$E2E_TMP/sink.raw")" -ge 9600 ] || fail "nothing recorded from the sink"
+}
+
+# The position in the sink's recording now; hand it to heard_since.
+sink_mark() { stat -c %s "$E2E_TMP/sink.raw"; }
+
+# heard_since SOUND_CHECK MARK: how long (ms) the sink was loud after MARK.
+heard_since() {
+  local line
+  line=$("$1" "$E2E_TMP/sink.raw" "$2")
+  echo "heard: $line" >&2
+  line=${line##*sound_ms=}
+  echo "${line%% *}"
+}

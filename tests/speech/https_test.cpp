@@ -1,50 +1,61 @@
-// The GET over TLS, against a server on 127.0.0.1 with a certificate made
-// here: refused while the certificate is not trusted, fetched once it is.
+// The GET over TLS, against the tests' local HTTP server behind a TLS front
+// with a certificate made here: refused while the certificate is not
+// trusted, fetched once it is.
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QFile>
+#include <QHostAddress>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "event_loop.h"
 #include "platform/http.h"
+#include "support/event_loop.h"
+#include "support/local_http_server.h"
 
 namespace vd {
 namespace {
 
+using testing::LocalHttpServer;
 using testing::run_events_until;
 
-// Answers every GET with 200 "tls mp3" on two ports, which it prints; ends
-// itself after a minute. (Two ports, because the client keeps what it set up
-// for one host and port, trust settings included.)
-constexpr const char* kServer = R"(
-import http.server, os, ssl, sys, threading
-class H(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = b"tls mp3"
-        self.send_response(200)
-        self.send_header("Content-Type", "audio/mpeg")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *a):
-        pass
-threading.Timer(60, os._exit, [0]).start()
-ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-ctx.load_cert_chain(sys.argv[1], sys.argv[2])
-ports = []
-for _ in range(2):
-    srv = http.server.HTTPServer(("127.0.0.1", 0), H)
-    srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
-    threading.Thread(target=srv.serve_forever, daemon=True).start()
-    ports.append(str(srv.server_address[1]))
-print(" ".join(ports), flush=True)
-threading.Event().wait()
-)";
+// Takes TLS connections on a port of its own and passes the bytes on, both
+// ways, to a plain server on `backend_port`; runs on the test's event loop.
+// (The local HTTP server speaks plain sockets; TLS is Qt's part here.)
+class TlsFront {
+ public:
+  TlsFront(const QSslCertificate& certificate, const QSslKey& key, quint16 backend_port) {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certificate);
+    config.setPrivateKey(key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server_.setSslConfiguration(config);
+    QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_, [this, backend_port] {
+      while (QTcpSocket* tls = server_.nextPendingConnection()) {
+        auto* plain = new QTcpSocket(tls);
+        QObject::connect(plain, &QTcpSocket::connected, tls, [tls, plain] { plain->write(tls->readAll()); });
+        QObject::connect(tls, &QIODevice::readyRead, plain, [tls, plain] {
+          if (plain->state() == QAbstractSocket::ConnectedState) plain->write(tls->readAll());
+        });
+        QObject::connect(plain, &QIODevice::readyRead, tls, [tls, plain] { tls->write(plain->readAll()); });
+        QObject::connect(plain, &QTcpSocket::disconnected, tls, [tls] { tls->disconnectFromHost(); });
+        QObject::connect(tls, &QTcpSocket::disconnected, tls, &QObject::deleteLater);
+        plain->connectToHost(QHostAddress::LocalHost, backend_port);
+      }
+    });
+    server_.listen(QHostAddress::LocalHost, 0);
+  }
+  quint16 port() const { return server_.serverPort(); }
+
+ private:
+  QSslServer server_;
+};
 
 http::Response fetch(const std::string& url) {
   std::optional<http::Response> got;
@@ -54,9 +65,8 @@ http::Response fetch(const std::string& url) {
 }
 
 TEST(Https, CertificateIsVerified) {
-  if (std::system("command -v openssl >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "openssl and python3 are needed for the local TLS server";
-  }
+  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl makes the test's certificate";
+  if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "Qt has no TLS backend here";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string cert = dir.path().toStdString() + "/cert.pem", key = dir.path().toStdString() + "/key.pem";
@@ -65,32 +75,41 @@ TEST(Https, CertificateIsVerified) {
       "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
       key + "' -out '" + cert + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0);
+  const QList<QSslCertificate> certificates = QSslCertificate::fromPath(QString::fromStdString(cert));
+  ASSERT_EQ(certificates.size(), 1);
+  QFile key_file(QString::fromStdString(key));
+  ASSERT_TRUE(key_file.open(QIODevice::ReadOnly));
+  const QSslKey private_key(&key_file, QSsl::Rsa);
+  ASSERT_FALSE(private_key.isNull());
 
-  QProcess server;
-  server.start("python3", {"-c", kServer, QString::fromStdString(cert), QString::fromStdString(key)});
-  ASSERT_TRUE(server.waitForStarted(5000));
-  ASSERT_TRUE(server.waitForReadyRead(10'000)) << server.readAllStandardError().toStdString();
-  const QList<QByteArray> ports = server.readLine().trimmed().split(' ');
-  ASSERT_EQ(ports.size(), 2);
-  auto url = [&](int i) {
-    return "https://127.0.0.1:" + ports[i].toStdString() + "/fanyivoice?le=zh&keyfrom=speaker-target&word=x";
+  LocalHttpServer server([](const std::string&) {
+    LocalHttpServer::Reply r;
+    r.body = "tls mp3";
+    return r;
+  });
+  ASSERT_TRUE(server.running());
+  // Two fronts, because the client keeps what it set up for one host and
+  // port, trust settings included.
+  TlsFront untrusted_front(certificates.front(), private_key, server.port());
+  TlsFront trusted_front(certificates.front(), private_key, server.port());
+  auto url = [](const TlsFront& front) {
+    return "https://127.0.0.1:" + std::to_string(front.port()) + "/fanyivoice?le=zh&keyfrom=speaker-target&word=x";
   };
 
-  const http::Response untrusted = fetch(url(0));
+  const http::Response untrusted = fetch(url(untrusted_front));
   EXPECT_FALSE(untrusted.ok);
   EXPECT_TRUE(untrusted.body.empty());
+  EXPECT_EQ(server.requests(), 0);  // refused in the handshake: no request got through
 
   const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
   QSslConfiguration trusting = saved;
-  trusting.addCaCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)));
+  trusting.addCaCertificates(certificates);
   QSslConfiguration::setDefaultConfiguration(trusting);
-  const http::Response trusted = fetch(url(1));
+  const http::Response trusted = fetch(url(trusted_front));
   QSslConfiguration::setDefaultConfiguration(saved);
   EXPECT_TRUE(trusted.ok) << trusted.error;
   EXPECT_EQ(trusted.body, "tls mp3");
-
-  server.kill();
-  server.waitForFinished(5000);
+  EXPECT_EQ(server.targets(), std::vector<std::string>{"/fanyivoice?le=zh&keyfrom=speaker-target&word=x"});
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// A small HTTP/1.1 server on 127.0.0.1 (a free port), run by a test on its
-// own threads. Each request is answered by what the test's handler says: a
-// status and body, a reset connection, silence until released, or a body far
-// larger than any client should take. It counts the requests it has read.
+// The tests' HTTP server: HTTP/1.1 on 127.0.0.1 (a free port), run by a test
+// on its own threads. Each request is answered by what the test's handler
+// says: a status and body, a reset connection, silence until released, or a
+// body far larger than any client should take. It counts the requests it has
+// read. The shell tests run it as a program (test_http_server.cpp).
 #pragma once
 
 #include <arpa/inet.h>
@@ -73,6 +74,7 @@ class LocalHttpServer {
   }
 
   bool running() const { return port_ != 0; }
+  int port() const { return port_; }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   int requests() const {
     std::lock_guard lock(m_);
