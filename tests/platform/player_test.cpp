@@ -14,15 +14,15 @@
 
 #include "platform/files.h"
 #include "platform/player.h"
-#include "support/event_loop.h"
+#include "support/qt_wait.h"
 #include "support/sound_server.h"
 
 namespace vd {
 namespace {
 
 using testing::Heard;
-using testing::run_events_for;
-using testing::run_events_until;
+using testing::pump_for;
+using testing::pump_until;
 using testing::SinkRecorder;
 using testing::SoundServer;
 
@@ -89,7 +89,7 @@ class PlayerTest : public ::testing::Test {
 
   // Runs the event loop while the recorder listens to what follows `since`.
   static Heard listen(SinkRecorder& recorder, SinkRecorder::Clock::time_point since) {
-    return recorder.listen(since, 5000, [] { run_events_for(10); });
+    return recorder.listen(since, 5000, [] { pump_for(10); });
   }
   // Everything of the clip came out, and no more.
   static void expect_whole(const Heard& heard, int expected_ms) {
@@ -129,7 +129,7 @@ TEST_F(PlayerTest, FirstAndLaterPlaysOfARunAreHeardWholeAndQuickly) {
     const Heard heard = listen(recorder, click);
     expect_whole(heard, expected);
     EXPECT_LT(heard.first_sound_ms, 500);
-    EXPECT_TRUE(run_events_until([&] { return out_.ended == play + 1; }));
+    EXPECT_TRUE(pump_until([&] { return out_.ended == play + 1; }));
   }
   EXPECT_EQ(out_.ended, 3);
   EXPECT_EQ(out_.failed, 0);
@@ -144,7 +144,7 @@ TEST_F(PlayerTest, AClipIsHeardWholeWhenTheServerStartsItLate) {
   ASSERT_TRUE(server().suspend_sink(true));
   const auto click = SinkRecorder::Clock::now();
   Player::instance().play_file(mp3);
-  run_events_for(1000);
+  pump_for(1000);
   ASSERT_TRUE(server().suspend_sink(false));
   const Heard heard = listen(recorder, click);
   expect_whole(heard, loud_ms_of(mp3));
@@ -164,7 +164,7 @@ TEST_F(PlayerTest, PlaysClipsAndReplacedFilesWhole) {
     const auto click = SinkRecorder::Clock::now();
     play();
     expect_whole(listen(recorder, click), expected_ms);
-    EXPECT_TRUE(run_events_until([&] { return out_.ended == ends + 1; }));
+    EXPECT_TRUE(pump_until([&] { return out_.ended == ends + 1; }));
   };
   play_whole([&] { Player::instance().play(beep, "beep"); }, loud_ms(*beep));
   play_whole([&] { Player::instance().play_file(path); }, short_ms);
@@ -182,7 +182,7 @@ TEST_F(PlayerTest, ANewPlayStopsTheOneStillRunning) {
   SinkRecorder& recorder = ready_recorder();
 
   Player::instance().play_file(long_mp3);
-  run_events_for(400);
+  pump_for(400);
   const auto click = SinkRecorder::Clock::now();
   Player::instance().play_file(short_mp3);
   // After the second play, only the short word is heard: the long sentence
@@ -190,7 +190,7 @@ TEST_F(PlayerTest, ANewPlayStopsTheOneStillRunning) {
   const Heard heard = listen(recorder, click);
   EXPECT_LE(heard.sound_ms, short_ms + 150);
   EXPECT_GE(heard.sound_ms, short_ms * 9 / 10 - 20);
-  run_events_for(300);
+  pump_for(300);
   EXPECT_EQ(out_.ended, 1);  // the first play never reports an end of its own
 }
 

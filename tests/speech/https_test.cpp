@@ -16,14 +16,14 @@
 #include <string>
 
 #include "platform/http.h"
-#include "support/event_loop.h"
 #include "support/local_http_server.h"
+#include "support/qt_wait.h"
 
 namespace vd {
 namespace {
 
 using testing::LocalHttpServer;
-using testing::run_events_until;
+using testing::pump_until;
 
 // Takes TLS connections on a port of its own and passes the bytes on, both
 // ways, to a plain server on `backend_port`; runs on the test's event loop.
@@ -60,7 +60,7 @@ class TlsFront {
 http::Response fetch(const std::string& url) {
   std::optional<http::Response> got;
   http::get(url, [&](http::Response r) { got = std::move(r); });
-  EXPECT_TRUE(run_events_until([&] { return got.has_value(); }, 15'000));
+  EXPECT_TRUE(pump_until([&] { return got.has_value(); }, 15'000));
   return got.value_or(http::Response{});
 }
 

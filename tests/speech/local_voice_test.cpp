@@ -6,12 +6,12 @@
 #include <string>
 
 #include "speech/local_voice.h"
-#include "support/event_loop.h"
+#include "support/qt_wait.h"
 
 namespace vd {
 namespace {
 
-using testing::run_events_until;
+using testing::pump_until;
 
 // Where the first and the last sample at or above `level` are, in ms from
 // the clip's start.
@@ -87,7 +87,7 @@ TEST(LocalVoice, TheSessionSynthesizesEachWordOnce) {
     first_done = true;
   });
   EXPECT_FALSE(first_done);  // in the background
-  ASSERT_TRUE(run_events_until([&] { return first_done; }));
+  ASSERT_TRUE(pump_until([&] { return first_done; }));
   ASSERT_NE(first, nullptr);
 
   // Kept: handed over at once, the very same clip.
@@ -110,7 +110,7 @@ TEST(LocalVoice, TheSessionSynthesizesEachWordOnce) {
     b = std::move(clip);
     ++calls;
   });
-  ASSERT_TRUE(run_events_until([&] { return calls == 2; }));
+  ASSERT_TRUE(pump_until([&] { return calls == 2; }));
   EXPECT_NE(a, nullptr);
   EXPECT_EQ(a, b);
 }

@@ -20,9 +20,9 @@
 #include "platform/ui_thread.h"
 #include "speech/local_voice.h"
 #include "speech/pronunciation.h"
-#include "support/event_loop.h"
 #include "support/fake_ui.h"
 #include "support/local_http_server.h"
+#include "support/qt_wait.h"
 #include "support/sound_server.h"
 #include "text/texts.h"
 
@@ -32,8 +32,8 @@ namespace {
 using testing::FakeUi;
 using testing::Heard;
 using testing::LocalHttpServer;
-using testing::run_events_for;
-using testing::run_events_until;
+using testing::pump_for;
+using testing::pump_until;
 using testing::SinkRecorder;
 using testing::SoundServer;
 using Mode = LocalHttpServer::Mode;
@@ -142,14 +142,14 @@ class PronunciationTest : public ::testing::Test {
 
   // Runs the event loop until every fetch has ended.
   static bool settle(int timeout_ms = 15'000) {
-    return run_events_until([] { return speech::fetches_in_flight() == 0; }, timeout_ms);
+    return pump_until([] { return speech::fetches_in_flight() == 0; }, timeout_ms);
   }
   // True when an event posted now is handled while the fetch is still out:
   // the window's event loop is not held up by it.
   static bool loop_runs_during_fetch() {
     bool ran = false;
     post_to_ui([&ran] { ran = true; });
-    run_events_until([&] { return ran; }, 2000);
+    pump_until([&] { return ran; }, 2000);
     return ran && speech::fetches_in_flight() > 0;
   }
 
@@ -160,7 +160,7 @@ class PronunciationTest : public ::testing::Test {
     EXPECT_TRUE(recorder.wait_ready());
     const auto click = SinkRecorder::Clock::now();
     act();
-    return recorder.listen(click, wait_ms, [] { run_events_for(10); });
+    return recorder.listen(click, wait_ms, [] { pump_for(10); });
   }
   // Everything of the clip came out, once.
   static void expect_whole(const Heard& heard, int expected_ms) {
@@ -174,7 +174,7 @@ class PronunciationTest : public ::testing::Test {
   void double_click_then_move_on(Gate& gate, const Text& word, const Text& next) {
     g_current_word.set(word);
     label_double_clicked();
-    ASSERT_TRUE(run_events_until([&] { return server_->requests() == 1; }));
+    ASSERT_TRUE(pump_until([&] { return server_->requests() == 1; }));
     g_current_word.set(next);
     gate.open();
     ASSERT_TRUE(settle());
@@ -241,7 +241,7 @@ TEST_F(PronunciationTest, DoubleClicksDuringAFetchStartNoOther) {
   g_current_word.set("decline");
 
   label_double_clicked();
-  ASSERT_TRUE(run_events_until([&] { return server_->requests() == 1; }));
+  ASSERT_TRUE(pump_until([&] { return server_->requests() == 1; }));
   EXPECT_TRUE(loop_runs_during_fetch());
   label_double_clicked();
   label_double_clicked();
@@ -370,9 +370,9 @@ TEST_F(PronunciationTest, HangingServiceGetsTheShortWaitThenTheLocalVoice) {
 
   const auto click = SinkRecorder::Clock::now();
   label_double_clicked();
-  run_events_for(kServiceWaitMs - 300);
+  pump_for(kServiceWaitMs - 300);
   EXPECT_TRUE(played_.empty());  // still waiting for the service
-  const Heard heard = recorder.listen(click, 6000, [] { run_events_for(10); });
+  const Heard heard = recorder.listen(click, 6000, [] { pump_for(10); });
   expect_whole(heard, loud_ms_of_voice("decline"));
   EXPECT_GE(heard.first_sound_ms, kServiceWaitMs);
   EXPECT_EQ(played_, std::vector<std::string>{local("decline")});
@@ -421,7 +421,7 @@ TEST_F(PronunciationTest, WhatTheLocalVoiceCannotSayIsReportedAsAFailure) {
 
   label_double_clicked();
   ASSERT_TRUE(settle());
-  ASSERT_TRUE(run_events_until([&] { return !ui_.label_tip.empty(); }));
+  ASSERT_TRUE(pump_until([&] { return !ui_.label_tip.empty(); }));
   EXPECT_EQ(ui_.label_tip, texts().fetch_failed);
   EXPECT_NE(ui_.result.find(texts().fetch_failed), std::string::npos) << ui_.result;
   EXPECT_TRUE(played_.empty());
@@ -462,7 +462,7 @@ TEST_F(PronunciationTest, TheLocalVoiceSpeaksOnlyForTheWordOnThePrompt) {
   });
   // The learner has moved on before the failure comes: nothing is said.
   double_click_then_move_on(gate, "first", "second");
-  run_events_for(kServiceWaitMs);
+  pump_for(kServiceWaitMs);
   EXPECT_TRUE(played_.empty());
   EXPECT_TRUE(ui_.label_tip.empty());
   EXPECT_TRUE(ui_.result.empty());
@@ -471,7 +471,7 @@ TEST_F(PronunciationTest, TheLocalVoiceSpeaksOnlyForTheWordOnThePrompt) {
   // playing a cached word afterwards takes the notice away.
   label_double_clicked();
   ASSERT_TRUE(settle());
-  ASSERT_TRUE(run_events_until([&] { return !played_.empty(); }));
+  ASSERT_TRUE(pump_until([&] { return !played_.empty(); }));
   EXPECT_EQ(played_, std::vector<std::string>{local("second")});
   EXPECT_EQ(ui_.label_tip, texts().local_voice_used);
   g_current_word.set("third");
@@ -588,7 +588,7 @@ TEST_F(PronunciationTest, FailedRepairKeepsTheOldFileAndIsSaid) {
     ui_.label_tip.clear();
     label_right_released();
     ASSERT_TRUE(settle());
-    run_events_for(100);
+    pump_for(100);
     EXPECT_GT(server_->requests(), before);
     before = server_->requests();
     EXPECT_EQ(content("decline"), "old mp3");
@@ -609,11 +609,11 @@ TEST_F(PronunciationTest, RepairTakesOverAFetchUnderWay) {
   g_current_word.set("decline");
 
   label_double_clicked();
-  ASSERT_TRUE(run_events_until([&] { return server_->requests() == 1; }));
+  ASSERT_TRUE(pump_until([&] { return server_->requests() == 1; }));
   label_right_released();
-  ASSERT_TRUE(run_events_until([&] { return content("decline") == "repaired"; }));
-  run_events_for(kServiceWaitMs);  // the short wait of the taken-over fetch passes unheeded
-  plain.open();                    // the older answer comes last and must not win
+  ASSERT_TRUE(pump_until([&] { return content("decline") == "repaired"; }));
+  pump_for(kServiceWaitMs);  // the short wait of the taken-over fetch passes unheeded
+  plain.open();              // the older answer comes last and must not win
   ASSERT_TRUE(settle());
   EXPECT_EQ(content("decline"), "repaired");
   EXPECT_EQ(played_, std::vector<std::string>{path_of("decline")});
