@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   vd::set_wordlist_parent(&window);
   vd::InstanceServer instance(
       vd::data_dir(), [&window](const vd::InstanceRequest& request) { return vd::serve_request(request, &window); });
+  vd::set_daily_backups(true);
   vd::install_signal_handlers();
   vd::save_at_exit();
 

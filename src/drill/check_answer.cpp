@@ -1,5 +1,7 @@
 #include "drill/check_answer.h"
 
+#include <cctype>
+
 #include "core/clock.h"
 #include "core/shared_state.h"
 #include "core/ui.h"
@@ -60,6 +62,19 @@ Text success_text(int32_t attempts) {
   return texts().success_head + n + texts().success_middle + n + texts().success_tail;
 }
 
+Text word_letters(const Text& word) {
+  Text letters;
+  letters.reserve(word.size());
+  for (std::size_t i = 0; i < word.size();) {
+    const std::size_t n = gbk::char_length(word, i);
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    const bool joins = n == 1 && c < 0x80 && (std::isspace(c) || std::ispunct(c));
+    if (!joins) letters.append(word, i, n);
+    i += n;
+  }
+  return letters;
+}
+
 int32_t count_letter(const Text& word, const Text& letter) {
   if (letter.empty()) return -1;
   Text copy = word;
@@ -94,7 +109,9 @@ Text hint_line(const Text& answer, const Text& word, int difficulty) {
 
 void check_answer() {
   const Text answer = g_answer_slot.take();
-  const Text word = g_current_word.get();
+  // A phrase is answered, and hinted, by its letters; the stored name keeps
+  // its spaces for the prompt's sound.
+  const Text word = word_letters(g_current_word.get());
 
   // Which phase this answer belongs to and its count are one atomic step on
   // g_attempts, so that concurrent judges never lose or misplace a count.

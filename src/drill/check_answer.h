@@ -13,8 +13,16 @@ namespace vd {
 // Difficulty indexes of 组合框_难度; any other index (none selected) is judged as kHard.
 enum Difficulty { kEasy = 0, kNormal = 1, kHard = 2, kLunatic = 3 };
 
-// Judges the answer in g_answer_slot against g_current_word.
+// Judges the answer in g_answer_slot against the letters of g_current_word.
 void check_answer();
+
+// The letters of a word, as the learner types them (the answer keeps letters
+// only): the word without the white space and ASCII punctuation that join a
+// phrase ("ice cream" -> "icecream", "well-known" -> "wellknown", "o'clock"
+// -> "oclock"). A word of letters only is itself. Anything else stays as it
+// is (digits, two-byte characters, taken whole), so a word holding such a
+// character still cannot be typed, as before.
+Text word_letters(const Text& word);
 
 // How often `letter` occurs in `word` (case-sensitive): its first occurrence
 // is removed from a copy of the word while there is one. -1 for an empty letter.

@@ -7,6 +7,7 @@
 
 #include "core/shared_state.h"
 #include "core/ui.h"
+#include "drill/check_answer.h"
 #include "store/word_store.h"
 #include "text/text.h"
 #include "text/texts.h"
@@ -51,7 +52,8 @@ void pick_next_word() {
     Text meaning = store.meaning(index);
     store.record_draw(index, draw);
 
-    label = meaning + texts().letter_count + int_text(static_cast<int64_t>(word.size()));
+    // The count is of what the learner types: a phrase's letters.
+    label = meaning + texts().letter_count + int_text(static_cast<int64_t>(word_letters(word).size()));
     g_current_index = index;
     g_current_word.set(std::move(word));
     g_current_meaning.set(std::move(meaning));

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace vd::vocab_file {
 namespace {
@@ -135,8 +138,117 @@ std::optional<std::string> keep_aside(const std::string& path) {
 
 std::string backup_dir(const std::string& path) { return dir_of(path) + "/备份"; }
 
-std::optional<std::string> back_up(const std::string&, std::time_t, int) { return std::nullopt; }
+namespace {
 
-bool has_backup_of_day(const std::string&, std::time_t) { return false; }
+// "词库.json" -> "词库": the stem the copies are named after.
+std::string stem_of(const std::string& path) {
+  std::string name = name_of(path);
+  auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string local_stamp(std::time_t now, const char* format) {
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, format, &tm);
+  return stamp;
+}
+
+// A copy's place in time: its stamp "YYYYMMDD-HHMMSS" and its number (1 for
+// none, 2 for "-2", ...); nothing for a name that is not one of the copies.
+struct CopyName {
+  std::string stamp;
+  long number = 1;
+};
+std::optional<CopyName> parse_copy(const std::string& name, const std::string& stem) {
+  const std::string head = stem + "-", tail = ".json";
+  if (name.size() < head.size() + 15 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+    return std::nullopt;
+  }
+  const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+  auto digits = [&](std::size_t from, std::size_t n) {
+    for (std::size_t i = from; i < from + n; ++i) {
+      if (i >= middle.size() || middle[i] < '0' || middle[i] > '9') return false;
+    }
+    return true;
+  };
+  if (!digits(0, 8) || middle[8] != '-' || !digits(9, 6)) return std::nullopt;
+  CopyName copy{middle.substr(0, 15)};
+  if (middle.size() == 15) return copy;
+  if (middle[15] != '-' || middle.size() > 15 + 1 + 6 || !digits(16, middle.size() - 16)) return std::nullopt;
+  copy.number = std::stol(middle.substr(16));
+  return copy;
+}
+
+std::optional<std::string> read_whole(const std::string& path, bool& missing) {
+  missing = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    missing = errno == ENOENT;
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Removes the oldest copies beyond `keep`; other files stay.
+void rotate(const std::string& dir, const std::string& stem, int keep) {
+  std::vector<std::pair<CopyName, std::string>> copies;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(dir), ec)) {
+    std::string name = entry.path().filename().string();
+    if (auto copy = parse_copy(name, stem)) copies.emplace_back(*copy, entry.path().string());
+  }
+  if (ec || copies.size() <= static_cast<std::size_t>(keep)) return;
+  std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
+    return a.first.stamp != b.first.stamp ? a.first.stamp < b.first.stamp : a.first.number < b.first.number;
+  });
+  for (std::size_t i = 0; i + static_cast<std::size_t>(keep) < copies.size(); ++i) ::unlink(copies[i].second.c_str());
+}
+
+}  // namespace
+
+std::optional<std::string> back_up(const std::string& path, std::time_t now, int keep) {
+  bool missing = false;
+  std::optional<std::string> bytes = read_whole(path, missing);
+  if (!bytes) return missing ? std::optional<std::string>(std::string()) : std::nullopt;
+  const std::string dir = backup_dir(path);
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
+  const std::string base = dir + "/" + stem_of(path) + "-" + local_stamp(now, "%Y%m%d-%H%M%S");
+  std::string copy = base + ".json";
+  struct stat st {};
+  for (int n = 2; ::lstat(copy.c_str(), &st) == 0; ++n) {
+    if (n > 1000) return std::nullopt;
+    copy = base + "-" + std::to_string(n) + ".json";
+  }
+  if (!write_atomically(copy, *bytes)) return std::nullopt;
+  rotate(dir, stem_of(path), keep);
+  return copy;
+}
+
+bool has_backup_of_day(const std::string& path, std::time_t now) {
+  const std::string day = local_stamp(now, "%Y%m%d");
+  const std::string stem = stem_of(path);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(backup_dir(path)), ec)) {
+    auto copy = parse_copy(entry.path().filename().string(), stem);
+    if (copy && copy->stamp.compare(0, 8, day) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace vd::vocab_file

@@ -1,9 +1,13 @@
 #include "store/vocab_store.h"
 
+#include <atomic>
+#include <ctime>
 #include <mutex>
 
 #include "core/shared_state.h"
 #include "core/ui.h"
+#include "json/value.h"
+#include "json/writer.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
 #include "store/vocab_keys.h"
@@ -32,8 +36,12 @@ struct StoreState {
   // store's own writes; rebuilt from the document when `counters_valid` is off.
   std::vector<WordCounters> counters;
   bool counters_valid = false;
+  // The local day (YYYYMMDD) whose daily backup has been seen to; 0 for none.
+  int backup_day = 0;
 };
 StoreState g_state;
+
+std::atomic<bool> g_daily_backups{false};
 
 using keys::kList;
 using keys::kTotal;
@@ -231,6 +239,22 @@ void rebuild_if_gone() {
   g_state.counters_valid = false;
 }
 
+// The first save of a day keeps a copy of the file as it was, unless the
+// backup folder has one of that day already. A copy that fails does not
+// stop the save.
+void back_up_once_a_day() {
+  if (!g_daily_backups || g_state.save_blocked) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  const int day = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+  if (g_state.backup_day == day) return;
+  g_state.backup_day = day;
+  if (!vocab_file::has_backup_of_day(g_vocab_path, now)) {
+    vocab_file::back_up(g_vocab_path, now, vocab_file::kKeptBackups);
+  }
+}
+
 Text save() {
   Text text = g_vocab_doc.to_text();
   if (text.empty()) return texts().store_false;  // never an empty file: the next open would take it for a missing one
@@ -238,6 +262,7 @@ Text save() {
   // anyway; taking it after every counter write would serialize the whole
   // list three times at each draw.
   g_vocab_text = text;
+  back_up_once_a_day();
   return write_file(text) ? texts().store_true : texts().store_false;
 }
 
@@ -312,6 +337,59 @@ const std::vector<WordCounters>& counters_held() {
   return current_counters();
 }
 
+void open_or_rebuild() {
+  if (g_vocab_path.empty()) {
+    open_vocabulary();
+  } else {
+    rebuild_if_gone();
+  }
+}
+
+// The word list when the document has its usual shape: a root object whose
+// list member is an array.
+json::Value* word_list() {
+  if (!g_vocab_doc.engine || !g_vocab_doc.engine->root.is_object()) return nullptr;
+  json::Engine& e = *g_vocab_doc.engine;
+  json::Member* m = json::find_member(e.root, e.keys, json::StrView::ascii(kList));
+  return m && m->value.is_array() ? &m->value : nullptr;
+}
+
+// The plain text of a record's member, as UTF-8 with every character kept.
+std::string member_utf8(const json::Value& record, const json::KeyTable& names, const char* key) {
+  const json::Member* m = json::find_member(record, names, json::StrView::ascii(key));
+  if (!m) return {};
+  std::u16string units;
+  if (m->value.is_string()) {
+    units = json::to_u16(m->value.str());
+  } else if (!json::display_string(m->value, units)) {
+    return {};
+  }
+  return gbk::utf16_to_utf8(units);
+}
+
+json::Value utf8_string(const std::string& utf8) {
+  const std::u16string units = gbk::utf8_to_utf16(utf8);
+  return json::make_string(units.data(), units.size());
+}
+
+// A JSON string literal in ASCII: every other character as a \u escape.
+Text ascii_json_string(const std::string& utf8) {
+  static const char* const kHex = "0123456789abcdef";
+  Text out = "\"";
+  for (char16_t u : gbk::utf8_to_utf16(utf8)) {
+    if (u == '"' || u == '\\') {
+      out += '\\';
+      out += static_cast<char>(u);
+    } else if (u >= 0x20 && u < 0x7F) {
+      out += static_cast<char>(u);
+    } else {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
 Text vocab_access(const VocabArgs& args) {
@@ -323,10 +401,84 @@ Text VocabSession::access(const VocabArgs& args) { return access_held(args); }
 
 const std::vector<WordCounters>& VocabSession::counters() { return counters_held(); }
 
-std::vector<WordText> VocabSession::word_texts() { return {}; }
-int32_t VocabSession::append_words(const std::vector<WordText>&) { return -1; }
-bool VocabSession::set_meaning_text(int32_t, const std::string&) { return false; }
-std::optional<std::string> VocabSession::back_up_file() { return std::nullopt; }
+std::vector<WordText> VocabSession::word_texts() {
+  open_or_rebuild();
+  std::vector<WordText> out;
+  const json::Value* list = word_list();
+  if (!list) {
+    // Not the usual shape: read record by record as the field reads do.
+    const int32_t n = g_vocab_doc.count(kList);
+    for (int32_t i = 0; i < n; ++i) {
+      out.push_back(
+          {gbk::to_utf8(field_read(i, keys::kName, false)), gbk::to_utf8(field_read(i, keys::kMeaning, false))});
+    }
+    return out;
+  }
+  const json::Engine& e = *g_vocab_doc.engine;
+  const json::Value* items = json::array_items(*list);
+  const uint32_t n = json::array_size(*list);
+  out.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!items[i].is_object()) continue;
+    out[i].name = member_utf8(items[i], e.keys, keys::kName);
+    out[i].meaning = member_utf8(items[i], e.keys, keys::kMeaning);
+  }
+  return out;
+}
+
+int32_t VocabSession::append_words(const std::vector<WordText>& new_words) {
+  open_or_rebuild();
+  if (!g_vocab_doc.engine || !g_vocab_doc.engine->root.is_object()) return -1;
+  if (!word_list()) {
+    // A missing member, or one that is not an array, becomes an empty word
+    // list, as the add mode makes it.
+    g_vocab_doc.set_value(kList, "[]", true);
+    g_state.counters_valid = false;
+  }
+  json::Value* list = word_list();
+  if (!list) return -1;
+  json::Engine& e = *g_vocab_doc.engine;
+  std::vector<json::Value> records;
+  records.reserve(new_words.size());
+  const char* const names[] = {keys::kName, keys::kMeaning, keys::kOccurrences, keys::kGuesses, keys::kLastTime};
+  for (const WordText& w : new_words) {
+    json::Member members[5];
+    for (int m = 0; m < 5; ++m) members[m].key = e.keys.acquire(json::StrView::ascii(names[m]));
+    members[0].value = utf8_string(w.name);
+    members[1].value = utf8_string(w.meaning);
+    for (int m = 2; m < 5; ++m) members[m].value = json::Value::number(0);
+    records.push_back(json::make_object(members, 5));
+  }
+  const uint32_t before = json::array_size(*list);
+  if (!json::insert_items(*list, false, records.data(), static_cast<uint32_t>(records.size()), e.keys)) return -1;
+  if (g_state.counters_valid && g_state.counters.size() == before) {
+    g_state.counters.resize(g_state.counters.size() + new_words.size(), WordCounters{});
+  } else {
+    g_state.counters_valid = false;
+  }
+  return static_cast<int32_t>(json::array_size(*list));
+}
+
+bool VocabSession::set_meaning_text(int32_t index, const std::string& meaning) {
+  open_or_rebuild();
+  json::Value* list = word_list();
+  if (!list) {
+    // Not the usual shape: a JSON string literal keeps every character.
+    if (g_vocab_doc.type_of(record_path(index)) != kObjectType) return false;
+    return g_vocab_doc.set_value(record_path(index) + "." + keys::kMeaning, ascii_json_string(meaning), true);
+  }
+  if (index < 0 || static_cast<uint32_t>(index) >= json::array_size(*list)) return false;
+  json::Value& record = json::array_items(*list)[index];
+  if (!record.is_object()) return false;
+  json::Engine& e = *g_vocab_doc.engine;
+  json::put_member(record, e.keys.acquire(json::StrView::ascii(keys::kMeaning)), utf8_string(meaning), e.keys);
+  return true;
+}
+
+std::optional<std::string> VocabSession::back_up_file() {
+  open_or_rebuild();
+  return vocab_file::back_up(g_vocab_path, std::time(nullptr), vocab_file::kKeptBackups);
+}
 
 void with_vocab_session(const std::function<void(VocabSession&)>& body) {
   std::lock_guard lock(g_store_mutex);
@@ -343,7 +495,7 @@ std::string vocab_file_path() { return data_dir() + "/" + kVocabularyFileName; }
 
 std::string backup_dir_path() { return vocab_file::backup_dir(vocab_file_path()); }
 
-void set_daily_backups(bool) {}
+void set_daily_backups(bool on) { g_daily_backups = on; }
 
 namespace store_internals {
 const std::string& path() { return g_vocab_path; }

@@ -88,7 +88,6 @@ struct Texts {
   Text name_from = gbk("单词：由");  // name_from OLD changed_to NEW
   Text meaning_from = gbk("意思：由");
   Text changed_to = gbk("改为");
-  Text never_answerable = gbk("注意：单词含有英文字母以外的字符，答题时只保留字母，这个单词永远答不对");
   Text close_question = gbk("是否保存到本地，取消返回");
   Text close_title = gbk("做出你的选择");
   Text unknown_error = gbk("发生了未知错误）");
@@ -143,5 +142,80 @@ struct Texts {
 
 // The catalogue, built on the first call (from any thread).
 const Texts& texts();
+
+// The texts of word-book import and export and of the command line, in
+// UTF-8 (they go to a terminal or a Qt widget beside words that may have no
+// GBK form), in Chinese and in English. "%1", "%2", ... stand for what the
+// code puts in.
+struct WordbookTexts {
+  // Formats and encodings.
+  const char* csv;
+  const char* tsv;
+  const char* anki;
+  const char* word_book_json;
+  const char* kvtml;
+  const char* utf8;
+  const char* utf8_bom;
+  const char* utf16_le;
+  const char* utf16_be;
+  const char* gb18030;
+  // Why a line was skipped.
+  const char* duplicate;
+  const char* empty_name;
+  const char* no_letter;
+  const char* unreadable;
+  const char* unclosed_quote;
+  const char* too_long;
+  const char* not_an_object;
+  const char* no_name;
+  const char* not_a_word;
+  // Why a file was refused: "%1" is the file.
+  const char* refused;  // %1 file, %2 what is wrong
+  const char* cannot_open;
+  const char* too_large;       // %1 the limit in MB
+  const char* too_many_lines;  // %1 the limit
+  const char* binary;
+  const char* unknown_encoding;
+  const char* bad_json;
+  const char* json_shape;
+  const char* bad_xml;
+  const char* not_kvtml;
+  const char* no_words;
+  const char* nothing_read;  // the import has no files
+  // The preview.
+  const char* file_line;  // %1 file, %2 format, %3 encoding, %4 words
+  const char* new_words;
+  const char* known_words;
+  const char* filled_meanings;
+  const char* differing_meanings;
+  const char* phrases;
+  const char* empty_meanings;
+  const char* skipped_lines;
+  const char* skipped_line;  // %1 file, %2 line, %3 reason, %4 detail
+  const char* skipped_item;  // the same for an item of a JSON array
+  const char* more_skipped;  // %1 how many more
+  // After the import.
+  const char* imported;  // %1 added, %2 filled, %3 replaced, %4 words now
+  const char* nothing_to_change;
+  const char* backup_made;  // %1 the copy
+  const char* backup_failed;
+  const char* save_failed;  // %1 the vocabulary file
+  const char* plan_refused;
+  // Export.
+  const char* exported;       // %1 words, %2 file
+  const char* export_failed;  // %1 file
+  // The command line.
+  const char* usage;
+  const char* unknown_option;  // %1 the option
+  const char* import_needs_files;
+  const char* export_needs_file;
+  const char* unknown_export_format;  // %1 file
+  const char* import_and_export;
+  const char* dry_run_done;
+  const char* handed_over;
+  const char* program_running;
+};
+
+const WordbookTexts& wordbook_texts(bool english);
 
 }  // namespace vd

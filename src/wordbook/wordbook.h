@@ -67,7 +67,7 @@ enum class SkipReason {
   kDuplicate,   // the same name came earlier (in this file or an earlier one): the first wins
   kEmptyName,   // a line with no word in its word column
   kNoLetter,    // a name without a single letter (A-Z, a-z): it could never be answered
-  kUnreadable,  // the line could not be read (detail says why)
+  kUnreadable,  // the line could not be read, or its name is no English word or phrase (`why` says which)
 };
 
 struct SkippedLine {
@@ -75,7 +75,9 @@ struct SkippedLine {
   int line = 0;       // 1-based line (JSON: item number, see `item`)
   bool item = false;  // `line` counts the items of a JSON array, not lines
   SkipReason reason = SkipReason::kUnreadable;
-  std::string detail;  // the name concerned, or what could not be read
+  // Why a line was unreadable (kNone for the other reasons).
+  enum class Why { kNone, kUnclosedQuote, kTooLong, kNotAnObject, kNoName, kNotAWord } why = Why::kNone;
+  std::string detail;  // the name concerned, or the start of the line that could not be read
 };
 
 struct FileRead {

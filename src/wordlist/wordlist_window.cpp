@@ -7,8 +7,6 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include <algorithm>
-
 #include "core/ui.h"
 #include "platform/font.h"
 #include "platform/qtext.h"
@@ -26,12 +24,6 @@ namespace {
 // it.
 constexpr int kLeft = 50, kTop = 50;
 constexpr int kClientWidth = 373 - 2 * 3, kClientHeight = 193 - 23 - 2 * 3;
-
-// The answer box keeps ASCII letters only, so a word with anything else in
-// it can never be typed as it is stored.
-bool letters_only(const Text& word) {
-  return std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
-}
 
 template <class W>
 W* place(W* widget, const char16_t* name, int x, int y, int w, int h) {
@@ -138,7 +130,6 @@ void WordListWindow::save_clicked() {
   const Text new_meaning = words().set_meaning(selection_index(), from_qstring(编辑框_意思->text()));
   report += texts().meaning_from + old_meaning + texts().changed_to + new_meaning;
 
-  if (!letters_only(new_name)) report += "\r\n" + texts().never_answerable;
   ui().message_box(report, Buttons::Ok);
 }
 

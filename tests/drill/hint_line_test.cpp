@@ -39,6 +39,41 @@ TEST(HintLine, EmptyWordOrAnswer) {
   EXPECT_EQ(hint_line("", "guess", kLunatic), "0A  0B");
 }
 
+// What the learner types for a word: a phrase without the spaces and marks
+// that join it; a word of letters only as it is.
+TEST(WordLetters, APhraseIsTypedByItsLetters) {
+  const struct {
+    Text word, letters;
+  } cases[] = {
+      {"guess", "guess"},
+      {"ice cream", "icecream"},
+      {"well-known", "wellknown"},
+      {"a great deal", "agreatdeal"},
+      {"o'clock", "oclock"},
+      {"U.S.A.", "USA"},
+      {"  sb./sth. ", "sbsth"},
+      {"", ""},
+      {"w1", "w1"},  // a digit is no mark: it stays, as before
+      {"\x81\x41 b",
+       "\x81\x41"
+       "b"},  // a trail byte that reads as "A" belongs to its character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(word_letters(c.word), c.letters);
+  }
+}
+
+// The hints for a phrase run over its letters: a space typed or not, every
+// position lines up.
+TEST(HintLine, APhraseIsHintedOverItsLetters) {
+  const Text word = word_letters("ice cream");
+  EXPECT_EQ(hint_line("icecrem", word, kEasy), "-1 -2 -2 -2 -1 -2 1 ");
+  EXPECT_EQ(hint_line("icecrem", word, kNormal), "2 1 2 2 2 1 A  1 B");
+  EXPECT_EQ(hint_line("icecrem", word, kHard), "e r c e c i A  m B");
+  EXPECT_EQ(hint_line("icecream", word, kLunatic), "8A  0B");
+}
+
 TEST(CountLetter, CountsCaseSensitivelyOnACopy) {
   const Text word = "guess";
   EXPECT_EQ(count_letter(word, "s"), 2);

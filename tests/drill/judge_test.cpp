@@ -137,6 +137,26 @@ TEST_F(Judge, WholeWordThenRest) {
   EXPECT_FALSE(ui_.topmost());  // the rest switched it off and never back on
 }
 
+// A phrase is answered by its letters, typed with or without its space; the
+// word keeps its space for everything else.
+TEST_F(Judge, APhraseIsAnsweredByItsLetters) {
+  g_current_word.set("ice cream");
+  ui_.difficulty = 0;
+  type("ice crem");
+  type("Ice cream");
+  type("ice cream");
+  EXPECT_EQ(ui_.result_text(),
+            "icecrem\r\n-1 -2 -2 -2 -1 -2 1 \r\n"
+            "Icecream\r\n0 -2 -2 -2 -1 -2 -1 -1 \r\n"
+            "icecream\r\n-1 -2 -2 -2 -1 -2 -1 -1 \r\n");
+  ASSERT_EQ(ui_.box_log().size(), 1u);
+  EXPECT_EQ(ui_.box_log()[0].text, success("3"));
+  EXPECT_EQ(g_attempts, -3);
+  type("icecream");  // a repetition, typed without the space
+  EXPECT_EQ(g_attempts, -2);
+  EXPECT_EQ(g_current_word.get(), "ice cream");
+}
+
 TEST_F(Judge, NonstopWordThenAccumulatedRest) {
   ui_.nonstop = true;
   type("guess");  // found at the first attempt: one repetition, no countdown line

@@ -101,6 +101,16 @@ TEST_F(NextWord, AnAddedWordIsDrawnWithAnEmptyPrompt) {
   EXPECT_EQ(ui_.label(), kLetters + "0");
 }
 
+// The prompt counts what the learner types: a phrase's letters.
+TEST_F(NextWord, APhrasesLetterCountLeavesOutItsSpaces) {
+  put_file(
+      "{\"Total_number_of_guesses\":0,\"Vocabulary_database\":["
+      "{\"Name\":\"a great deal\",\"Meaning\":\"m\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}]}");
+  pick_next_word();
+  EXPECT_EQ(g_current_word.get(), "a great deal");
+  EXPECT_EQ(ui_.label(), "m" + kLetters + "10");
+}
+
 TEST_F(NextWord, AnEmptyListStillAdvancesTheCounter) {
   put_file("{\"Total_number_of_guesses\":5,\"Vocabulary_database\":[]}");
   g_current_index = 0;

@@ -67,7 +67,7 @@ words = json.loads(open(sys.argv[1], 'rb').read().decode('gbk'))["Vocabulary_dat
 assert [w["Name"] for w in words] == ["decline", "orchard", "harbour"], words
 assert words[1]["Meaning"] == "果园" and words[2]["Meaning"] == "港口", words
 assert all(w[k] == 0 for w in words[1:] for k in ("Occurrences", "Number_of_guesses", "last_time")), words
-assert words[0]["Occurrences"] == 1, words[0]
+assert (words[0]["Occurrences"], words[0]["last_time"]) == (2, 2), words[0]  # drawn at the start
 PY
 ls "$APP_DIR/备份/"词库-*.json > /dev/null 2>&1 || fail "no backup of the file before the import: $(ls -A "$APP_DIR")"
 
@@ -80,6 +80,8 @@ type_answer() {
   win=$(wait_window "又是木舟君出品") || fail "the main window is gone"
   xdotool windowactivate --sync "$win" 2>/dev/null || true
   xdotool windowfocus --sync "$win" 2>/dev/null || true
+  # 编辑框1 (336,120, 112 x 40): the clicks above left the focus on a button.
+  xdotool mousemove --window "$win" 392 140 click 1
   xdotool type --delay 20 "$1"
   xdotool key Return
 }

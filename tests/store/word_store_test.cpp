@@ -86,3 +86,46 @@ TEST_F(WordStoreTest, CompoundOperationsLoseNothingBetweenThreads) {
 
 }  // namespace
 }  // namespace vd
+
+namespace vd {
+namespace {
+
+// Names and meanings in UTF-8 keep every character, also those without a
+// GBK form, which the file holds as \u escapes.
+TEST_F(WordStoreTest, TextsInUtf8KeepEveryCharacter) {
+  WordStore store = words();
+  EXPECT_EQ(store.append_words({{"naïve", "天真的 😀"}, {"ice cream", ""}}), 36);
+  EXPECT_TRUE(store.set_meaning_utf8(1, "猜；猜测 ✓"));
+  EXPECT_FALSE(store.set_meaning_utf8(36, "no such record"));
+  EXPECT_FALSE(store.set_meaning_utf8(-1, "no such record"));
+  ASSERT_TRUE(store.save());
+  const std::string saved = testing::read_bytes(file());
+  EXPECT_NE(saved.find("{\"Name\":\"na\\u00efve\",\"Meaning\":\"" + gbk::from_utf8("天真的 ") +
+                       "\\ud83d\\ude00\",\"Occurrences\":0,\"Number_of_guesses\":0,\"last_time\":0}"),
+            std::string::npos)
+      << saved;
+
+  vocab_close();
+  const std::vector<WordText> texts = words().texts_utf8();
+  ASSERT_EQ(texts.size(), 36u);
+  EXPECT_EQ(texts[0], (WordText{"decline", "衰退"}));
+  EXPECT_EQ(texts[1], (WordText{"guess", "猜；猜测 ✓"}));
+  EXPECT_EQ(texts[34], (WordText{"naïve", "天真的 😀"}));
+  EXPECT_EQ(texts[35], (WordText{"ice cream", ""}));
+  EXPECT_EQ(words().counters().size(), 36u);
+  EXPECT_EQ(words().word(35), (Word{"ice cream", "", {0, 0, 0}}));
+}
+
+TEST_F(WordStoreTest, AppendingMakesTheWordListWhenTheFileHasNone) {
+  put_file("{\"Total_number_of_guesses\":4,\"note\":1}");
+  EXPECT_EQ(words().append_words({{"cat", "猫"}}), 1);
+  EXPECT_EQ(words().texts_utf8(), (std::vector<WordText>{{"cat", "猫"}}));
+  EXPECT_EQ(words().counters(), (std::vector<WordCounters>{{}}));
+  // A document whose root holds no members to add cannot take words.
+  vocab_close();
+  put_file("[1,2]");
+  EXPECT_EQ(words().append_words({{"cat", "猫"}}), -1);
+}
+
+}  // namespace
+}  // namespace vd

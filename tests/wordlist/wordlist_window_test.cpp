@@ -212,14 +212,15 @@ TEST_P(SaveTest, ReportsTheOldAndNewTextsAndChangesTheSelectedRecord) {
   EXPECT_EQ(vocab_access({.key = "Occurrences", .index = index, .as_json = true}), "0");
 }
 
-#define NEVER_LINE "\r\n注意：单词含有英文字母以外的字符，答题时只保留字母，这个单词永远答不对"
+// A name with more than letters gets the same report as any other: a phrase
+// is answered by its letters.
 const SaveCase kSaveCases[] = {
     {"MeaningOnly", 0, nullptr, "拒绝", "单词：由decline改为decline\r\n意思：由衰退改为拒绝"},
     {"NewRecord", kNew, "apple", "苹果", "单词：由改为apple\r\n意思：由改为苹果"},
     {"NothingSelected", -1, "apple", "苹果", "单词：由改为\r\n意思：由改为"},
     {"NameWithSpaces", 29, "pay attention to", "注意;重视",
-     "单词：由payattentionto改为pay attention to\r\n意思：由注意;重视改为注意;重视" NEVER_LINE},
-    {"NameWithFullWidthLetters", 19, "ｎｉｃｅ", "好", "单词：由nice改为ｎｉｃｅ\r\n意思：由好改为好" NEVER_LINE},
+     "单词：由payattentionto改为pay attention to\r\n意思：由注意;重视改为注意;重视"},
+    {"NameWithFullWidthLetters", 19, "ｎｉｃｅ", "好", "单词：由nice改为ｎｉｃｅ\r\n意思：由好改为好"},
     {"NewRecordLeftEmpty", kNew, "", "", "单词：由改为\r\n意思：由改为"},
 };
 INSTANTIATE_TEST_SUITE_P(WordList, SaveTest, ::testing::ValuesIn(kSaveCases),
