@@ -110,7 +110,7 @@ struct Texts {
   Text new_words_tab = gbk("新单词（%1）");
   Text known_words_tab = gbk("已有的单词（%1）");
   Text differing_tab = gbk("释义不同（%1）");
-  Text phrases_tab = gbk("短语（%1）");
+  Text phrases_tab = gbk("词组（%1）");
   Text skipped_tab = gbk("跳过的行（%1）");
   Text column_word = gbk("单词");
   Text column_meaning = gbk("释义");

@@ -76,7 +76,7 @@ TEST_F(ImportPreviewTest, ListsEveryPartOfThePlanWithItsCount) {
   EXPECT_EQ(tab(0), "新单词（2）");
   EXPECT_EQ(tab(1), "已有的单词（3）");
   EXPECT_EQ(tab(2), "释义不同（1）");
-  EXPECT_EQ(tab(3), "短语（1）");
+  EXPECT_EQ(tab(3), "词组（1）");
   EXPECT_EQ(tab(4), "跳过的行（25）");
 
   QAbstractItemModel* fresh = table("表格_新单词");
