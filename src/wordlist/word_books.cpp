@@ -32,7 +32,10 @@ QString text(const Text& t) { return to_qstring(t); }
 // The window a preview opens over when nobody says which: a modal window
 // (the word list), else the main window while it is shown (not in a rest).
 QWidget* front_window() {
-  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  QWidget* modal = QApplication::activeModalWidget();
+  // A file dialog goes soon, and would take a preview made its child with it.
+  while (qobject_cast<QFileDialog*>(modal)) modal = modal->parentWidget();
+  if (modal) return modal;
   QWidget* main = wordlist_parent();
   return main && main->isVisible() ? main : nullptr;
 }

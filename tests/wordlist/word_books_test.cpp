@@ -222,6 +222,22 @@ TEST_F(WordBooksTest, OneImportAtATime) {
   ASSERT_NE(wait_preview(), nullptr);
 }
 
+TEST_F(WordBooksTest, AnImportFromElsewhereWhileTheFileDialogIsOpenOpensOverTheWordList) {
+  const std::string path = write("cet4.csv", kWordList);
+  child<QMenu>("菜单_单词列表")->actions()[0]->trigger();
+  auto* dialog = child<QFileDialog>("文件框_导入");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(QApplication::activeModalWidget(), dialog);
+
+  ASSERT_TRUE(start_import({path}));  // as a command line's hand-over does: no window given
+  ImportPreview* preview = wait_preview();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->parentWidget(), window_.get());
+  dialog->reject();  // the dialog goes; the preview stays
+  QCoreApplication::processEvents();
+  EXPECT_EQ(open_preview(), preview);
+}
+
 // Files dropped on any part of the window start the import; text does not.
 struct DropCase {
   const char* label;
