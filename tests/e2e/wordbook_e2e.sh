@@ -11,6 +11,18 @@ source "$(dirname "$0")/lib.sh"
 start_desktop
 install_program "$1"
 
+# Closes a window through the window manager, as its close button does. The
+# main window is shown anew whenever a box switches its always-on-top setting,
+# so the title is asked for until a window bears it.
+close_window() {
+  sleep 0.5  # let a window that a box just switched settle
+  for _ in $(seq 50); do
+    wmctrl -c "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no window to close: $1"
+}
+
 # A vocabulary whose only word has been drawn, so that a never-drawn word
 # added at the end is the next one drawn.
 python3 - "$(vocab_file)" <<'PY'
@@ -71,7 +83,7 @@ assert (words[0]["Occurrences"], words[0]["last_time"]) == (2, 2), words[0]  # d
 PY
 ls "$APP_DIR/备份/"词库-*.json > /dev/null 2>&1 || fail "no backup of the file before the import: $(ls -A "$APP_DIR")"
 
-wmctrl -c "共3个单词" || xdotool windowclose "$list"
+close_window "共3个单词"
 question=$(wait_window "^做出你的选择$" 50) || fail "closing the word list asked nothing"
 press_in "$question" n  # No: the import is saved already
 wait_gone "^共3个单词$" || fail "the word list stayed open"
@@ -103,7 +115,7 @@ box=$(wait_window "^信息：$" 50) || fail "orchard was not the word drawn afte
 press_in "$box" Return
 wait_gone "^信息：$" || fail "the success box did not close"
 
-wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$win"
+close_window "墨！韵！台！ 又是木舟君出品"
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "closing ended the program with $EXIT_CODE"
 python3 - "$(vocab_file)" <<'PY' || fail "the file does not hold the drill of orchard"
