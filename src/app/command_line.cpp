@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "core/shared_state.h"
@@ -213,6 +214,8 @@ std::optional<int> run_command_line(int argc, char** argv) {
   return code;
 }
 
-Handoff hand_to_running_program(const std::vector<std::string>&, bool) { return Handoff::kNotRunning; }
+Handoff hand_to_running_program(const std::vector<std::string>& files, bool dry_run) {
+  return hand_import_to_running_program(files, dry_run);
+}
 
 }  // namespace vd

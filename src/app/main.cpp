@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/tray.h"
 #include "app/version.h"
@@ -22,6 +24,8 @@
 #include "rest/rest.h"
 #include "speech/pronunciation.h"
 #include "store/vocab_store.h"
+#include "text/texts.h"
+#include "wordlist/word_books.h"
 #include "wordlist/wordlist.h"
 
 int main(int argc, char** argv) {
@@ -52,6 +56,19 @@ int main(int argc, char** argv) {
   vd::set_data_dir(vd::choose_data_dir());
   // g_vocab_doc exists from here on (a static object holding an empty document).
 
+  // One program per data directory: a second start brings the first one's
+  // window forward and ends, before it has read or written anything.
+  switch (vd::claim_or_bring_forward(vd::data_dir())) {
+    case vd::StartDecision::kRun:
+      break;
+    case vd::StartDecision::kHandedOver:
+      return 0;
+    case vd::StartDecision::kNoAnswer:
+      std::fprintf(stderr, "%s%s\n", vd::gbk::to_utf8(vd::texts().program_not_answering).c_str(),
+                   vd::data_dir().c_str());
+      return 1;
+  }
+
   vd::CanvasWindow canvas;  // created hidden and never shown
 
   vd::WindowHandlers handlers;
@@ -63,11 +80,14 @@ int main(int argc, char** argv) {
   handlers.label_right_released = [] { vd::label_right_released(); };
   handlers.nonstop_clicked = [] { vd::nonstop_box_clicked(); };
   handlers.info_clicked = [] { vd::info_button_clicked(); };
+  handlers.files_dropped = [](const std::vector<std::string>& files) { vd::start_import(files); };
 
   vd::MainWindow window(handlers);
   vd::WindowOps ops(&window);
   vd::set_ui(&ops);
   vd::set_wordlist_parent(&window);
+  vd::InstanceServer instance(
+      vd::data_dir(), [&window](const vd::InstanceRequest& request) { return vd::serve_request(request, &window); });
   vd::set_daily_backups(true);
   vd::install_signal_handlers();
   vd::save_at_exit();

@@ -16,6 +16,7 @@
 #include "platform/qtext.h"
 #include "platform/ui_thread.h"
 #include "text/texts.h"
+#include "wordlist/file_drop.h"
 
 namespace vd {
 namespace {
@@ -188,6 +189,10 @@ MainWindow::MainWindow(WindowHandlers handlers)
   for (QWidget* c :
        std::initializer_list<QWidget*>{result_box, prompt, nonstop_box, difficulty, info_button, answer_box})
     c->setFont(control_font());
+
+  accept_file_drops(this, [this](const std::vector<std::string>& files) {
+    if (handlers_.files_dropped) handlers_.files_dropped(files);
+  });
 
   // Centred on the screen.
   if (QScreen* s = QGuiApplication::primaryScreen()) {

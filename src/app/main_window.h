@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/ui.h"
 
@@ -28,6 +30,7 @@ struct WindowHandlers {
   std::function<void()> label_right_released;
   std::function<void()> nonstop_clicked;
   std::function<void()> info_clicked;
+  std::function<void(const std::vector<std::string>& files)> files_dropped;  // local files dropped on the window
 };
 
 // The program's icon: a dark capital letter on a mottled pink-brown square.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "app/single_instance.h"
 #include "core/random.h"
 #include "core/shared_state.h"
 #include "core/ui.h"
@@ -42,6 +43,7 @@ std::string choose_data_dir() {
 void save_and_exit() {
   static std::atomic<bool> once{false};
   if (!once.exchange(true)) vocab_access({.save_file = true});
+  release_data_dir();  // after the last save: another start may take the files now
   std::fflush(nullptr);
   _exit(0);
 }

@@ -95,6 +95,50 @@ struct Texts {
   Text close_title = gbk("做出你的选择");
   Text unknown_error = gbk("发生了未知错误）");
 
+  // Word lists in and out: the word-list window's context menu, the file
+  // dialogs, and the import's preview window. "%1" stands for what the code
+  // puts in.
+  Text import_action = gbk("导入单词表…");
+  Text export_action = gbk("导出单词表…");
+  Text import_dialog_title = gbk("导入单词表");
+  Text export_dialog_title = gbk("导出单词表");
+  Text word_list_files = gbk("单词表 (*.csv *.tsv *.txt *.json *.kvtml *.xml)");
+  Text csv_files = gbk("CSV 表格 (*.csv)");
+  Text tsv_files = gbk("TSV 表格 (*.tsv)");
+  Text anki_files = gbk("Anki 文本 (*.txt)");
+  Text word_book_files = gbk("单词本 JSON (*.json)");
+  Text kvtml_files = gbk("KDE kvtml (*.kvtml)");
+  Text all_files = gbk("所有文件 (*)");
+  Text preview_title = gbk("导入预览");
+  Text new_words_tab = gbk("新单词（%1）");
+  Text known_words_tab = gbk("已有的单词（%1）");
+  Text differing_tab = gbk("释义不同（%1）");
+  Text phrases_tab = gbk("词组（%1）");
+  Text skipped_tab = gbk("跳过的行（%1）");
+  Text column_word = gbk("单词");
+  Text column_meaning = gbk("释义");
+  Text column_current = gbk("现有释义");
+  Text column_incoming = gbk("文件中的释义");
+  Text column_what = gbk("处理");
+  Text column_file = gbk("文件");
+  Text column_line = gbk("位置");
+  Text column_reason = gbk("原因");
+  Text column_detail = gbk("内容");
+  Text line_number = gbk("第%1行");
+  Text item_number = gbk("第%1项");
+  Text meaning_same = gbk("不变");
+  Text meaning_filled = gbk("补上释义");
+  Text meaning_differs = gbk("释义不同");
+  Text more_skipped = gbk("另有%1行没有列出。");
+  Text replace_differing = gbk("替换不同的释义（%1个）");
+  Text apply_import = gbk("导入");
+  Text cancel_import = gbk("取消");
+  Text nothing_imported = gbk("没有导入任何单词，词库没有改变：");
+  Text unknown_export_extension =
+      gbk("无法识别要导出的格式：请用 .csv、.tsv、.txt（Anki 文本）或 .json（单词本）作为文件的扩展名。");
+  // A second start while a program on the same files does not answer (to the terminal).
+  Text program_not_answering = gbk("另一个墨！韵！台！正在使用这个目录，但没有回应：");
+
   // The pattern matcher: stands for a double quote in a pattern.
   Text quote_placeholder = gbk("#引号");
 };

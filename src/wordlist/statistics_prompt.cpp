@@ -37,6 +37,8 @@ void open_window(std::function<void()> closed) {
 
 void set_wordlist_parent(QWidget* main_window) { g_parent = main_window; }
 
+QWidget* wordlist_parent() { return g_parent.data(); }
+
 void run_wordlist_window() {
   if (on_ui_thread()) {
     QEventLoop loop;

@@ -19,6 +19,8 @@ void statistics_prompt();
 // The window that the word-list window opens over (modal to it, as its
 // child). Called once on the UI thread, with the main window.
 void set_wordlist_parent(QWidget* main_window);
+// That window (UI thread); nullptr before it is set.
+QWidget* wordlist_parent();
 
 // Opens the word-list window over the main window and returns when it has
 // closed. From any thread; the window itself lives on the UI thread.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 #include "core/ui.h"
@@ -11,6 +12,8 @@
 #include "platform/qtext.h"
 #include "store/word_store.h"
 #include "text/texts.h"
+#include "wordlist/file_drop.h"
+#include "wordlist/word_books.h"
 
 namespace vd {
 namespace {
@@ -59,6 +62,20 @@ WordListWindow::WordListWindow(QWidget* parent)
   connect(按钮_新建, &QPushButton::clicked, this, [this] { new_clicked(); });
   connect(按钮_保存, &QPushButton::clicked, this, [this] { save_clicked(); });
 
+  菜单_单词列表 = new QMenu(this);
+  菜单_单词列表->setObjectName(QStringLiteral(u"菜单_单词列表"));
+  菜单项_导入 = 菜单_单词列表->addAction(to_qstring(texts().import_action));
+  菜单项_导入->setObjectName(QStringLiteral(u"菜单项_导入"));
+  菜单项_导出 = 菜单_单词列表->addAction(to_qstring(texts().export_action));
+  菜单项_导出->setObjectName(QStringLiteral(u"菜单项_导出"));
+  connect(菜单项_导入, &QAction::triggered, this, [this] { choose_import_files(this); });
+  connect(菜单项_导出, &QAction::triggered, this, [this] { choose_export_file(this); });
+  列表框_单词列表->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(列表框_单词列表, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { 菜单_单词列表->popup(列表框_单词列表->viewport()->mapToGlobal(at)); });
+  accept_file_drops(this, [this](const std::vector<std::string>& files) { start_import(files, this); });
+  connect(&import_events(), &ImportEvents::applied, this, [this] { vocabulary_grown(); });
+
   created();
 }
 
@@ -77,6 +94,14 @@ void WordListWindow::created() {
   for (int32_t i = 0; i < n; ++i) {
     列表框_单词列表->addItem(to_qstring(words().name(i)));
   }
+}
+
+// An import appends its new words at the end of the vocabulary: the list
+// takes them in the same order, so that item k still shows record k.
+void WordListWindow::vocabulary_grown() {
+  const int32_t n = words().size();
+  for (int32_t i = 列表框_单词列表->count(); i < n; ++i) 列表框_单词列表->addItem(to_qstring(words().name(i)));
+  set_caption(int_text(n));
 }
 
 void WordListWindow::item_selected() {

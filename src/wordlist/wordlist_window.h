@@ -3,6 +3,10 @@
 // appends an empty word and one that writes the edit boxes into the selected
 // word. Every read and change goes through the word store; the window holds
 // nothing of the vocabulary beyond what its controls show. UI thread only.
+//
+// Beyond those: the list's context menu imports word lists (with a preview)
+// and exports the vocabulary, files dropped on the window are imported, and
+// an import made while the window is open appends its words to the list.
 #pragma once
 
 #include <QDialog>
@@ -11,9 +15,11 @@
 
 #include "text/text.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 
 namespace vd {
@@ -39,6 +45,7 @@ class WordListWindow : public QDialog {
   void save_clicked();
   bool may_close();
   void set_caption(const Text& count);
+  void vocabulary_grown();
 
   QListWidget* 列表框_单词列表;
   QLabel* 标签1;
@@ -47,6 +54,10 @@ class WordListWindow : public QDialog {
   QLineEdit* 编辑框_意思;
   QPushButton* 按钮_新建;
   QPushButton* 按钮_保存;
+  // The list's context menu: 导入单词表… and 导出单词表….
+  QMenu* 菜单_单词列表;
+  QAction* 菜单项_导入;
+  QAction* 菜单项_导出;
 
   bool selecting_from_code_ = false;
   bool asking_to_close_ = false;

@@ -1,7 +1,10 @@
 // The main window as built, without a display (offscreen platform).
 #include <QApplication>
+#include <QDropEvent>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -180,6 +183,48 @@ TEST_F(MainWindowTest, WithoutANotificationAreaAStandInWindowBringsTheLearnerBac
   EXPECT_EQ(kinds, std::vector<int>{2});
   window.tray_remove();
   EXPECT_FALSE(window.tray_shown());
+}
+
+TEST_F(MainWindowTest, LocalFilesDroppedAnywhereOnTheWindowGoToItsHandlerAndTextDoesNot) {
+  std::vector<std::vector<std::string>> dropped;
+  WindowHandlers h;
+  h.files_dropped = [&](const std::vector<std::string>& files) { dropped.push_back(files); };
+  window.set_handlers(h);
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.csv")), QUrl(QStringLiteral("https://example.com/b.csv")),
+                 QUrl::fromLocalFile(QStringLiteral("/tmp/单词.txt"))});
+  QMimeData text;
+  text.setText(QStringLiteral("decline"));
+  struct Case {
+    const char* what;
+    QWidget* target;
+    const QMimeData* mime;
+    bool handled;
+  };
+  const Case cases[] = {
+      {"files on the window", &window, &files, true},
+      {"files on the answer box", window.answer_box->viewport(), &files, true},
+      {"files on the result box", window.result_box->viewport(), &files, true},
+      {"files on the label", window.prompt, &files, true},
+      {"text on the window", &window, &text, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dropped.clear();
+    const QPoint at = c.target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, c.mime, Qt::LeftButton, {});
+    QApplication::sendEvent(c.target, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.handled);
+    QDropEvent drop(at, Qt::CopyAction, c.mime, Qt::LeftButton, {});
+    QApplication::sendEvent(c.target, &drop);
+    if (c.handled) {
+      ASSERT_EQ(dropped.size(), 1u);
+      EXPECT_EQ(dropped[0], (std::vector<std::string>{"/tmp/a.csv", "/tmp/单词.txt"}));  // local files only
+    } else {
+      EXPECT_TRUE(dropped.empty());
+    }
+  }
+  EXPECT_TRUE(window.answer_box->toPlainText().isEmpty());  // no path typed into the answer
 }
 
 TEST(ProgramIconTest, IsA256SquareWithADarkLetterOnPinkBrown) {

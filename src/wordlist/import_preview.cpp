@@ -1,0 +1,210 @@
+#include "wordlist/import_preview.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/font.h"
+#include "platform/qtext.h"
+#include "text/texts.h"
+
+namespace vd {
+namespace {
+
+using wordbook::ImportPlan;
+using wordbook::KnownWord;
+using wordbook::Language;
+
+QString utf8(const std::string& s) { return QString::fromStdString(s); }
+QString text(const Text& t) { return to_qstring(t); }
+QString counted(const Text& t, std::size_t n) { return text(t).arg(n); }
+
+// Rows that are made when they are looked at: a list of 20,000 new words
+// costs nothing until it scrolls into view.
+class RowsModel : public QAbstractTableModel {
+ public:
+  using Cell = std::function<QString(int row, int column)>;
+  RowsModel(QStringList headers, int rows, Cell cell)
+      : headers_(std::move(headers)), rows_(rows), cell_(std::move(cell)) {}
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    return cell_(index.row(), index.column());
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return section < headers_.size() ? headers_[section] : QVariant();
+    return section + 1;
+  }
+
+ private:
+  QStringList headers_;
+  int rows_;
+  Cell cell_;
+};
+
+QTableView* table(const char16_t* name, QStringList headers, std::size_t rows, RowsModel::Cell cell) {
+  auto* view = new QTableView;
+  view->setObjectName(QString::fromUtf16(name));
+  auto* model = new RowsModel(std::move(headers), static_cast<int>(rows), std::move(cell));
+  model->setParent(view);
+  view->setModel(model);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setWordWrap(false);
+  view->setAlternatingRowColors(true);
+  view->horizontalHeader()->setStretchLastSection(true);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  return view;
+}
+
+QString place(const wordbook::SkippedLine& s) {
+  return text(s.item ? texts().item_number : texts().line_number).arg(s.line);
+}
+
+}  // namespace
+
+ImportPreview::ImportPreview(std::shared_ptr<const ImportPlan> plan, QWidget* parent)
+    : QDialog(parent), plan_(std::move(plan)) {
+  setObjectName(QStringLiteral(u"窗口_导入预览"));
+  setWindowTitle(text(texts().preview_title));
+  QFont f = control_font();
+  f.setPixelSize(14);
+  setFont(f);
+  resize(640, 480);
+  const ImportPlan& p = *plan_;
+  const Language zh = Language::kChinese;
+
+  编辑框_摘要 = new QPlainTextEdit(utf8(wordbook::plan_summary(p, zh)));
+  编辑框_摘要->setObjectName(QStringLiteral(u"编辑框_摘要"));
+  编辑框_摘要->setReadOnly(true);
+  编辑框_摘要->setMaximumHeight(160);
+
+  分页_内容 = new QTabWidget;
+  分页_内容->setObjectName(QStringLiteral(u"分页_内容"));
+  const QString word = text(texts().column_word), meaning = text(texts().column_meaning),
+                current = text(texts().column_current), incoming = text(texts().column_incoming),
+                file = text(texts().column_file), line = text(texts().column_line);
+
+  分页_内容->addTab(table(u"表格_新单词", {word, meaning, file, line}, p.new_words.size(),
+                          [plan = plan_](int row, int column) {
+                            const wordbook::NewWord& w = plan->new_words[row];
+                            switch (column) {
+                              case 0:
+                                return utf8(w.name);
+                              case 1:
+                                return utf8(w.meaning);
+                              case 2:
+                                return utf8(w.file);
+                              default:
+                                return text(texts().line_number).arg(w.line);
+                            }
+                          }),
+                    counted(texts().new_words_tab, p.new_words.size()));
+
+  // The words already there, in the vocabulary's order, with what the import
+  // does to each.
+  // (The pointers point into the plan, which the model's cells keep.)
+  struct Known {
+    const KnownWord* word;
+    const Text* what;
+  };
+  auto known = std::make_shared<std::vector<Known>>();
+  for (const KnownWord& w : p.unchanged) known->push_back({&w, &texts().meaning_same});
+  for (const KnownWord& w : p.filled) known->push_back({&w, &texts().meaning_filled});
+  for (const KnownWord& w : p.differing) known->push_back({&w, &texts().meaning_differs});
+  std::stable_sort(known->begin(), known->end(),
+                   [](const Known& a, const Known& b) { return a.word->index < b.word->index; });
+  分页_内容->addTab(table(u"表格_已有单词", {word, current, incoming, text(texts().column_what)}, known->size(),
+                          [known, plan = plan_](int row, int column) {
+                            const Known& k = (*known)[row];
+                            switch (column) {
+                              case 0:
+                                return utf8(k.word->name);
+                              case 1:
+                                return utf8(k.word->current);
+                              case 2:
+                                return utf8(k.word->incoming);
+                              default:
+                                return text(*k.what);
+                            }
+                          }),
+                    counted(texts().known_words_tab, known->size()));
+
+  分页_内容->addTab(table(u"表格_释义不同", {word, current, incoming}, p.differing.size(),
+                          [plan = plan_](int row, int column) {
+                            const KnownWord& w = plan->differing[row];
+                            return utf8(column == 0 ? w.name : column == 1 ? w.current : w.incoming);
+                          }),
+                    counted(texts().differing_tab, p.differing.size()));
+
+  分页_内容->addTab(
+      table(u"表格_短语", {word}, p.phrases.size(), [plan = plan_](int row, int) { return utf8(plan->phrases[row]); }),
+      counted(texts().phrases_tab, p.phrases.size()));
+
+  // Only the first skipped lines are listed; the rest are counted.
+  const std::size_t listed = std::min(p.skipped.size(), wordbook::kSkippedShown);
+  auto* skipped_page = new QWidget;
+  auto* skipped_layout = new QVBoxLayout(skipped_page);
+  skipped_layout->setContentsMargins(0, 0, 0, 0);
+  skipped_layout->addWidget(table(u"表格_跳过的行",
+                                  {file, line, text(texts().column_reason), text(texts().column_detail)}, listed,
+                                  [plan = plan_](int row, int column) {
+                                    const wordbook::SkippedLine& s = plan->skipped[row];
+                                    switch (column) {
+                                      case 0:
+                                        return utf8(s.file);
+                                      case 1:
+                                        return place(s);
+                                      case 2:
+                                        return utf8(wordbook::reason_text(s.reason, Language::kChinese));
+                                      default:
+                                        return utf8(s.detail);
+                                    }
+                                  }));
+  if (p.skipped.size() > listed) {
+    auto* more = new QLabel(counted(texts().more_skipped, p.skipped.size() - listed));
+    more->setObjectName(QStringLiteral(u"标签_未列出"));
+    skipped_layout->addWidget(more);
+  }
+  分页_内容->addTab(skipped_page, counted(texts().skipped_tab, p.skipped.size()));
+
+  选择框_替换释义 = new QCheckBox(counted(texts().replace_differing, p.differing.size()));
+  选择框_替换释义->setObjectName(QStringLiteral(u"选择框_替换释义"));
+  选择框_替换释义->setEnabled(!p.differing.empty());
+
+  auto* buttons = new QDialogButtonBox;
+  按钮_导入 = buttons->addButton(text(texts().apply_import), QDialogButtonBox::AcceptRole);
+  按钮_导入->setObjectName(QStringLiteral(u"按钮_导入"));
+  按钮_导入->setDefault(true);
+  按钮_导入->setEnabled(p.ok);
+  按钮_取消 = buttons->addButton(text(texts().cancel_import), QDialogButtonBox::RejectRole);
+  按钮_取消->setObjectName(QStringLiteral(u"按钮_取消"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(编辑框_摘要);
+  layout->addWidget(分页_内容, 1);
+  layout->addWidget(选择框_替换释义);
+  layout->addWidget(buttons);
+}
+
+bool ImportPreview::replace_differing() const { return 选择框_替换释义->isEnabled() && 选择框_替换释义->isChecked(); }
+
+}  // namespace vd
