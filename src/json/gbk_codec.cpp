@@ -55,8 +55,9 @@ void build(Tables& t) {
 }  // namespace
 
 const Tables& tables() {
-  static const std::unique_ptr<Tables> t = [] {
-    auto made = std::make_unique<Tables>();
+  // Never destroyed: the save made while the process ends still writes with it.
+  static const Tables* t = [] {
+    auto* made = new Tables;
     build(*made);
     return made;
   }();

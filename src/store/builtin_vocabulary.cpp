@@ -70,8 +70,8 @@ std::string make_builtin() {
 }  // namespace
 
 std::string_view builtin_vocabulary() {
-  static const std::string text = make_builtin();
-  return text;
+  static const std::string* text = new std::string(make_builtin());  // never destroyed, like the store
+  return *text;
 }
 
 }  // namespace vd

@@ -43,7 +43,8 @@ std::unique_ptr<Table> build() {
 }  // namespace
 
 const Table& table() {
-  static const std::unique_ptr<Table> t = build();
+  // Never destroyed: the save made while the process ends still reads it.
+  static const Table* t = build().release();
   return *t;
 }
 

@@ -4,59 +4,99 @@
 #include <cmath>
 #include <iconv.h>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace vd {
 namespace {
 
-// One iconv descriptor per direction and thread: iconv_t is not thread-safe,
-// and opening one costs more than converting a short text.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+// Converts in -> out with the descriptor cd. On an invalid or unmappable
+// input unit, appends `replacement` and skips the number of input bytes that
+// `skip`, told the remaining input, answers.
+template <class Skip>
+void convert(iconv_t cd, std::string_view in, std::string& out, std::string_view replacement, Skip skip) {
+  out.clear();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  out.resize(in.size() * 4 + 16);
+  char* src = const_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  std::size_t used = 0;
+  while (src_left > 0) {
+    char* dst = out.data() + used;
+    std::size_t dst_left = out.size() - used;
+    std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+    used = out.size() - dst_left;
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    // EILSEQ or EINVAL (truncated sequence at the end): replace and skip.
+    if (out.size() - used < replacement.size() + 16) out.resize(out.size() * 2);
+    out.replace(used, replacement.size(), replacement);
+    used += replacement.size();
+    std::size_t n = std::min<std::size_t>(skip(std::string_view(src, src_left)), src_left);
+    src += n;
+    src_left -= n;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+  out.resize(used);
+}
 
-  // Converts in -> out. On an invalid or unmappable input unit, appends
-  // `replacement` and skips `skip` bytes of input.
-  // `skip` is told the remaining input and answers how many bytes to skip.
+// The iconv descriptors of one direction, each lent to one caller at a time:
+// iconv_t is not thread-safe, and opening one costs more than converting a
+// short text. A pool is never destroyed, so that the save made while the
+// process ends (after static and thread-local objects are gone) still
+// converts.
+class Converters {
+ public:
+  Converters(const char* to, const char* from) : to_(to), from_(from) {}
+
   template <class Skip>
   bool run(std::string_view in, std::string& out, std::string_view replacement, Skip skip) {
-    out.clear();
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    out.resize(in.size() * 4 + 16);
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    std::size_t used = 0;
-    while (src_left > 0) {
-      char* dst = out.data() + used;
-      std::size_t dst_left = out.size() - used;
-      std::size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      used = out.size() - dst_left;
-      if (r != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-        continue;
-      }
-      // EILSEQ or EINVAL (truncated sequence at the end): replace and skip.
-      if (out.size() - used < replacement.size() + 16) out.resize(out.size() * 2);
-      out.replace(used, replacement.size(), replacement);
-      used += replacement.size();
-      std::size_t n = std::min<std::size_t>(skip(std::string_view(src, src_left)), src_left);
-      src += n;
-      src_left -= n;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    iconv_t cd = take();
+    if (cd == kNone) {
+      out.clear();
+      return false;
     }
-    out.resize(used);
+    convert(cd, in, out, replacement, skip);
+    give_back(cd);
     return true;
   }
 
  private:
-  iconv_t cd_;
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  iconv_t take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        iconv_t cd = idle_.back();
+        idle_.pop_back();
+        return cd;
+      }
+    }
+    return iconv_open(to_, from_);
+  }
+  void give_back(iconv_t cd) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(cd);
+  }
+
+  const char* to_;
+  const char* from_;
+  std::mutex mutex_;
+  std::vector<iconv_t> idle_;
 };
+
+Converters& gbk_to_utf16() {
+  static Converters* pool = new Converters("UTF-16LE", "CP936");
+  return *pool;
+}
+
+Converters& utf16_to_gbk() {
+  static Converters* pool = new Converters("CP936", "UTF-16LE");
+  return *pool;
+}
 
 bool all_ascii(std::string_view s) {
   for (unsigned char c : s)
@@ -99,9 +139,8 @@ namespace gbk {
 
 std::u16string to_utf16(std::string_view gbk) {
   if (all_ascii(gbk)) return std::u16string(gbk.begin(), gbk.end());
-  thread_local Converter conv("UTF-16LE", "CP936");
   std::string out;
-  conv.run(gbk, out, std::string_view(kReplacementUtf16, 2), [](std::string_view) { return 1; });
+  gbk_to_utf16().run(gbk, out, std::string_view(kReplacementUtf16, 2), [](std::string_view) { return 1; });
   return bytes_to_u16(out);
 }
 
@@ -128,10 +167,9 @@ Text from_utf16(std::u16string_view utf16) {
     bytes += static_cast<char>(c & 0xFF);
     bytes += static_cast<char>(c >> 8);
   }
-  thread_local Converter conv("CP936", "UTF-16LE");
   Text out;
   // GBK covers the BMP only, so a surrogate pair is one unmappable unit of 4 bytes.
-  conv.run(bytes, out, "?", [](std::string_view rest) -> std::size_t {
+  utf16_to_gbk().run(bytes, out, "?", [](std::string_view rest) -> std::size_t {
     unsigned char hi = rest.size() > 1 ? static_cast<unsigned char>(rest[1]) : 0;
     return (hi >= 0xD8 && hi <= 0xDB) ? 4 : 2;
   });

@@ -3,8 +3,9 @@
 namespace vd {
 
 const Texts& texts() {
-  static const Texts catalogue;
-  return catalogue;
+  // Never destroyed: the save made while the process ends may still need a text.
+  static const Texts* catalogue = new Texts;
+  return *catalogue;
 }
 
 namespace {

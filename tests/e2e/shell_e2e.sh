@@ -116,4 +116,26 @@ if chattr +i "$APP_DIR" 2> /dev/null; then
 else
   echo "no immutable flag on this file system: the read-only case is left out"
 fi
+
+# The display goes away under the program (Qt then ends it through exit()):
+# it still saves, and ends with 0. On a display of its own, so that the
+# desktop above stays up.
+install_program "$program"
+for n in $(seq 141 190); do
+  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+  Xvfb :$n -screen 0 1024x768x24 -nolisten tcp -noreset > "$E2E_TMP/xvfb-gone.log" 2>&1 &
+  gone_pid=$!
+  E2E_PIDS+=($gone_pid)
+  break
+done
+for _ in $(seq 50); do DISPLAY=:$n xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+(cd "$APP_DIR" && DISPLAY=:$n exec ./vocab-drill > "$E2E_TMP/program-gone.log" 2>&1) &
+APP_PID=$!
+for _ in $(seq 100); do grep -q '"Total_number_of_guesses":0' "$(vocab_file)" 2> /dev/null && break; sleep 0.1; done
+sleep 1
+kill -TERM "$gone_pid"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "the display going away ended the program with $EXIT_CODE: $(tail -n 3 "$E2E_TMP/program-gone.log")"
+check_vocab "the display going away did not save the first draw" 'doc["Total_number_of_guesses"] == 1'
+[ ! -e "$APP_DIR/.vocab-drill.lock" ] || fail "the display going away left the lock behind"
 echo "PASS"
