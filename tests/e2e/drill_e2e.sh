@@ -50,7 +50,7 @@ fi
 win=$(wait_window "又是木舟君出品" 50) || fail "the double-click did not bring the window back"
 wait_gone "^信息：$" || fail "the rest box stayed open"
 sleep 0.5
-wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$win"
+close_window "墨！韵！台！ 又是木舟君出品"
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "closing ended the program with $EXIT_CODE"
 

@@ -10,17 +10,6 @@ source "$(dirname "$0")/lib.sh"
 start_desktop
 install_program "$1"
 
-# Closes a window through the window manager, as its close button does. The
-# main window is shown anew whenever a box switches its always-on-top setting,
-# so the title is asked for until a window bears it.
-close_window() {
-  sleep 0.5  # let a window that a box just switched settle
-  for _ in $(seq 50); do
-    wmctrl -c "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no window to close: $1"
-}
 printf 'word,meaning\norchard,果园\n' > "$E2E_TMP/words.csv"
 
 start_program

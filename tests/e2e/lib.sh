@@ -126,3 +126,15 @@ heard_since() {
   line=${line##*sound_ms=}
   echo "${line%% *}"
 }
+
+# Closes a window through the window manager, as its close button does. The
+# main window is shown anew whenever a box switches its always-on-top setting,
+# so the title is asked for until a window bears it.
+close_window() {
+  sleep 0.5  # let a window that a box just switched settle
+  for _ in $(seq 50); do
+    wmctrl -c "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no window to close: $1"
+}

@@ -58,7 +58,7 @@ if [ -n "$screenshot" ]; then
   import -window "$win" -frame "$screenshot" 2>/dev/null || import -window root "$screenshot"
   [ -s "$screenshot" ] || fail "no screenshot was written"
 fi
-wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$win"
+close_window "墨！韵！台！ 又是木舟君出品"
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "closing the window ended the program with $EXIT_CODE"
 # The close saved the first draw.

@@ -115,7 +115,7 @@ mark=$(sink_mark)
 double_click_label
 expect_heard "the local voice with the service gone" "$mark"
 [ -z "$(ls -A "$APP_DIR/音频")" ] || fail "the local voice left: $(ls -A "$APP_DIR/音频")"
-wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$(main_window)"
+close_window "墨！韵！台！ 又是木舟君出品"
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "closing ended the program with $EXIT_CODE"
 echo "PASS"

@@ -24,7 +24,7 @@ open_word_list() {
 }
 
 open_word_list
-wmctrl -c "共34个单词" || xdotool windowclose "$list"
+close_window "共34个单词"
 question=$(wait_window "^做出你的选择$" 50) || fail "closing the word list asked nothing"
 press_in "$question" Return  # Yes: save
 wait_gone "^共34个单词$" || fail "the word list stayed open"
@@ -46,7 +46,7 @@ xdotool mousemove --window "$list" 320 128 click 1    # 按钮_保存
 report=$(wait_window "^信息：$" 50) || fail "no save report"
 press_in "$report" Return
 wait_gone "^信息：$" || fail "the save report did not close"
-wmctrl -c "共34个单词" || xdotool windowclose "$list"
+close_window "共34个单词"
 question=$(wait_window "^做出你的选择$" 50) || fail "closing the word list asked nothing the second time"
 press_in "$question" n  # No
 wait_gone "^共34个单词$" || fail "No did not close the word list"
@@ -54,7 +54,7 @@ sleep 0.5
 grep -q '"Meaning":"fading"' "$(vocab_file)" && fail "No wrote the file"
 
 win=$(wait_window "又是木舟君出品") || fail "the main window is gone"
-wmctrl -c "墨！韵！台！ 又是木舟君出品" || xdotool windowclose "$win"
+close_window "墨！韵！台！ 又是木舟君出品"
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "closing ended the program with $EXIT_CODE"
 grep -q '{"Name":"decline","Meaning":"fading",' "$(vocab_file)" || fail "closing the program did not save the correction"

@@ -2,6 +2,7 @@
 // byte, and the reads and writes the store makes keep the rest unchanged.
 #include <gtest/gtest.h>
 
+#include "store/vocab_store.h"
 #include "test_util.h"
 
 namespace vd {
@@ -9,52 +10,8 @@ namespace {
 
 using test::G;
 
-Text built_in_vocabulary() {
-  const char* const words[][2] = {
-      {"decline", "衰退"},
-      {"guess", "猜"},
-      {"vocabulary", "词汇"},
-      {"list", "(列)表"},
-      {"device", "装置，电子设备"},
-      {"January", "一月（大写）"},
-      {"February", "二月（大写）"},
-      {"March", "三月（大写）"},
-      {"April", "四月（大写）"},
-      {"May", "五月（大写）"},
-      {"June", "六月（大写）"},
-      {"July", "七月（大写）"},
-      {"August", "八月（大写）"},
-      {"September", "九月（大写）"},
-      {"October", "十月（大写）"},
-      {"November", "十一月（大写）"},
-      {"December", "十二月（大写）"},
-      {"safe", "安全的"},
-      {"strong", "强壮的"},
-      {"nice", "好"},
-      {"abandon", "丢弃;放弃"},
-      {"absolute", "绝对的;纯粹的"},
-      {"absorb", "吸收;使专心"},
-      {"abundant", "丰富的;大量的"},
-      {"academic", "学院的;学术的"},
-      {"accommodate", "容纳;供应，供给"},
-      {"accompany", "陪伴，陪同;伴随"},
-      {"accomplish", "达到(目的);完成"},
-      {"accordance", "一致;和谐;授予"},
-      {"payattentionto", "注意;重视"},
-      {"burst", "爆裂"},
-      {"into", "到...里; 成, 为; 进入到; 转入"},
-      {"laughter", "笑声"},
-      {"delete", "删除"},
-  };
-  std::string utf8 = R"({"Total_number_of_guesses":0,"Vocabulary_database":[)";
-  for (std::size_t i = 0; i < std::size(words); ++i) {
-    if (i) utf8 += ",";
-    utf8 += std::string(R"({"Name":")") + words[i][0] + R"(","Meaning":")" + words[i][1] +
-            R"(","Occurrences":0,"Number_of_guesses":0,"last_time":0})";
-  }
-  utf8 += "]}";
-  return G(utf8.c_str());
-}
+// The program's built-in list, as the store writes it into a new file.
+Text built_in_vocabulary() { return Text(builtin_vocabulary()); }
 
 TEST(Vocabulary, BuiltInTextRoundTrips) {
   const Text text = built_in_vocabulary();

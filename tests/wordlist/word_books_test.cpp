@@ -35,20 +35,12 @@ constexpr const char* kWordList =
     "orchard,果园园\n"
     "12345,数字\n";
 
-class WordBooksTest : public WordListFixture {
+class WordBooksTest : public WordListWindowFixture {
  protected:
-  void SetUp() override {
-    WordListFixture::SetUp();
-    open_store();
-    window_ = std::make_unique<WordListWindow>();
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
   void TearDown() override {
     if (ImportPreview* p = open_preview()) p->reject();
     EXPECT_TRUE(wait_idle());
-    window_.reset();
-    WordListFixture::TearDown();
+    WordListWindowFixture::TearDown();
   }
 
   std::string write(const char* name, const QByteArray& bytes) {
@@ -65,11 +57,6 @@ class WordBooksTest : public WordListFixture {
   static bool wait_idle() {
     return pump_until([] { return !import_running() && running_threads() == 0; });
   }
-  template <class W>
-  W* child(const char* name) {
-    return window_->findChild<W*>(QString::fromUtf8(name));
-  }
-  QListWidget* list() { return child<QListWidget>("列表框_单词列表"); }
   Text caption() { return from_qstring(window_->windowTitle()); }
   // Sends a drag and its drop; whether the drop was taken.
   static bool drop(QWidget* target, const QMimeData& mime) {
@@ -87,12 +74,10 @@ class WordBooksTest : public WordListFixture {
     mime->setUrls(urls);
     return mime;
   }
-
-  std::unique_ptr<WordListWindow> window_;
 };
 
 TEST_F(WordBooksTest, TheListsContextMenuOffersImportAndExport) {
-  auto* menu = child<QMenu>("菜单_单词列表");
+  auto* menu = control<QMenu>("菜单_单词列表");
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->actions().size(), 2);
   EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("导入单词表…"));
@@ -127,8 +112,8 @@ TEST_P(ImportTest, ThePreviewDecidesWhatChanges) {
   const Text doc_before = document();
   const Text file_before = file_bytes();
 
-  child<QMenu>("菜单_单词列表")->actions()[0]->trigger();
-  auto* dialog = child<QFileDialog>("文件框_导入");
+  control<QMenu>("菜单_单词列表")->actions()[0]->trigger();
+  auto* dialog = control<QFileDialog>("文件框_导入");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("导入单词表"));
   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
@@ -224,8 +209,8 @@ TEST_F(WordBooksTest, OneImportAtATime) {
 
 TEST_F(WordBooksTest, AnImportFromElsewhereWhileTheFileDialogIsOpenOpensOverTheWordList) {
   const std::string path = write("cet4.csv", kWordList);
-  child<QMenu>("菜单_单词列表")->actions()[0]->trigger();
-  auto* dialog = child<QFileDialog>("文件框_导入");
+  control<QMenu>("菜单_单词列表")->actions()[0]->trigger();
+  auto* dialog = control<QFileDialog>("文件框_导入");
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(QApplication::activeModalWidget(), dialog);
 
@@ -325,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(WordBooks, ExportTest, ::testing::ValuesIn(kExportCases
                          [](const auto& info) { return QFileInfo(info.param.file).suffix().toStdString(); });
 
 TEST_F(WordBooksTest, TheSaveDialogTakesTheChosenFiltersExtension) {
-  child<QMenu>("菜单_单词列表")->actions()[1]->trigger();
-  auto* dialog = child<QFileDialog>("文件框_导出");
+  control<QMenu>("菜单_单词列表")->actions()[1]->trigger();
+  auto* dialog = control<QFileDialog>("文件框_导出");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("导出单词表"));
   EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);

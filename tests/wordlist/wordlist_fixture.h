@@ -8,6 +8,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 #include "core/shared_state.h"
@@ -16,6 +17,7 @@
 #include "store/vocab_store.h"
 #include "support/fake_ui.h"
 #include "support/qt_wait.h"
+#include "wordlist/wordlist_window.h"
 
 namespace vd::testing {
 
@@ -45,6 +47,33 @@ class WordListFixture : public ::testing::Test {
 
   QTemporaryDir dir_;
   FakeUi fake_;
+};
+
+// The word-list window open over a freshly opened built-in list.
+class WordListWindowFixture : public WordListFixture {
+ protected:
+  void SetUp() override {
+    WordListFixture::SetUp();
+    open_store();
+    window_ = std::make_unique<WordListWindow>();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void TearDown() override {
+    window_.reset();
+    WordListFixture::TearDown();
+  }
+
+  // A control of the window by its name.
+  template <class W = QWidget>
+  W* control(const char* name) {
+    W* w = window_->findChild<W*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QListWidget* list() { return control<QListWidget>("列表框_单词列表"); }
+
+  std::unique_ptr<WordListWindow> window_;
 };
 
 }  // namespace vd::testing

@@ -16,27 +16,8 @@
 namespace vd::testing {
 namespace {
 
-class WordListWindowTest : public WordListFixture {
+class WordListWindowTest : public WordListWindowFixture {
  protected:
-  void SetUp() override {
-    WordListFixture::SetUp();
-    open_store();
-    window_ = std::make_unique<WordListWindow>();
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
-  void TearDown() override {
-    window_.reset();
-    WordListFixture::TearDown();
-  }
-
-  template <class W = QWidget>
-  W* control(const char* name) {
-    W* w = window_->findChild<W*>(QString::fromUtf8(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  QListWidget* list() { return control<QListWidget>("列表框_单词列表"); }
   QLineEdit* name_box() { return control<QLineEdit>("编辑框_单词"); }
   QLineEdit* meaning_box() { return control<QLineEdit>("编辑框_意思"); }
   void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
@@ -64,8 +45,6 @@ class WordListWindowTest : public WordListFixture {
   Text caption() { return from_qstring(window_->windowTitle()); }
   Text item_text(int row) { return from_qstring(list()->item(row)->text()); }
   Text stored(const char* key, int32_t index) { return vocab_access({.key = key, .index = index}); }
-
-  std::unique_ptr<WordListWindow> window_;
 };
 
 TEST_F(WordListWindowTest, OpensWithEveryWordInFileOrderAndNothingSelected) {
