@@ -360,6 +360,17 @@ ArrayData* reserve_items(Value& arr, uint32_t need) {
 
 }  // namespace
 
+bool reserve_array(Value& arr, uint32_t n) {
+  if (n > kMaxArrayLength) return false;
+  ArrayData* a = arr.arr();
+  if (n <= (a ? a->cap : 0)) return true;
+  auto* grown = static_cast<ArrayData*>(checked_realloc(a, sizeof(ArrayData) + sizeof(Value) * n));
+  if (!a) grown->size = 0;
+  grown->cap = n;
+  arr.set_ptr(grown);
+  return true;
+}
+
 Value make_array(Value* items, uint32_t n) {
   Value v = Value::empty_array();
   if (n == 0) return v;

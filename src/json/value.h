@@ -225,6 +225,10 @@ Value make_array(Value* items, uint32_t n);  // items are taken over
 // Sets item i (taking over `value`), lengthening with holes; false (and the
 // value released) when the array would grow past kMaxArrayLength.
 bool put_item(Value& arr, uint32_t i, Value value, KeyTable& keys);
+// Makes room for n items in all, so that the array grows to n items without
+// moving; its items stay as they are. False (nothing changed) when n is past
+// kMaxArrayLength.
+bool reserve_array(Value& arr, uint32_t n);
 // Inserts items at the front or the end (taking them over).
 bool insert_items(Value& arr, bool at_front, Value* items, uint32_t n, KeyTable& keys);
 // Removes item i, moving the later items down.
