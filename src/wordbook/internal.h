@@ -3,8 +3,12 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wordbook/wordbook.h"
@@ -70,5 +74,52 @@ bool is_phrase(std::string_view utf8);
 
 // The file's name without its folder.
 std::string file_name(const std::string& path);
+
+// Names indexed by their places in a list the caller keeps, name_of(place)
+// giving the name at a place (open addressing; each slot holds a place + 1,
+// or 0 when free). The places stay right when the list moves in memory.
+template <class NameOf>
+class NameIndex {
+ public:
+  explicit NameIndex(NameOf name_of, std::size_t expected = 0) : name_of_(std::move(name_of)) {
+    std::size_t capacity = 16;
+    while (capacity < expected * 2) capacity *= 2;
+    slots_.assign(capacity, 0);
+  }
+  // The place + 1 of the name, 0 when it is not there.
+  uint32_t find(std::string_view name) const { return slots_[slot(name)]; }
+  // The same; when the name is not there, it is put in at `place`.
+  uint32_t insert(std::string_view name, uint32_t place) {
+    const std::size_t i = slot(name);
+    if (slots_[i]) return slots_[i];
+    slots_[i] = place + 1;
+    if (++count_ * 2 > slots_.size()) grow();
+    return 0;
+  }
+
+ private:
+  static std::size_t hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  std::size_t slot(std::string_view name) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      if (!slots_[i] || name_of_(slots_[i] - 1) == name) return i;
+    }
+  }
+  void grow() {
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(old.size() * 2, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (uint32_t s : old) {
+      if (!s) continue;
+      std::size_t i = hash(name_of_(s - 1)) & mask;
+      while (slots_[i]) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  NameOf name_of_;
+  std::vector<uint32_t> slots_;
+  std::size_t count_ = 0;
+};
 
 }  // namespace vd::wordbook::detail
