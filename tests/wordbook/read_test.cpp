@@ -177,6 +177,30 @@ TEST(ReadHtml, ReducesAnkiFieldsToText) {
   }
 }
 
+// Names and meanings are normalized in UTF-8 as Qt's string rules would:
+// every kind of white space, zero-width marks and control characters.
+TEST(ReadNormalize, Utf8TextIsNormalizedAsAQStringWouldBe) {
+  EXPECT_EQ(detail::normalize_utf8(" ice\u3000\u200b  cream\t"), "ice cream");
+  const char* const cases[] = {
+      "",
+      "  \t ",
+      "a\t\n\r\f\vb",
+      "\u00a0a\u3000\u2003b\u202f",
+      "\u0085x\u2028y\u2029z",
+      "a\u200bb\u200c\u200d\ufeffc",
+      "a \u200b b",
+      "\x01\x1f"
+      "a\x7f\x0e b",
+      "中 文\u3000😀",
+      "naïve  café",
+      "\u180e\u1680x\u205f",
+      "\ufeff\u00a0lead",
+  };
+  for (const char* c : cases) {
+    EXPECT_EQ(detail::normalize_utf8(c), detail::normalize(detail::to_qstring(c)).toStdString()) << c;
+  }
+}
+
 // ------------------------------------------------------------------ refused
 
 struct BadCase {
