@@ -1,5 +1,6 @@
 #include "json/writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,8 @@ constexpr char kHex[] = "0123456789abcdef";
 // Appends to a std::string through a raw pointer, growing it as needed.
 class Sink {
  public:
+  static constexpr std::size_t kStep = 64 * 1024;
+
   explicit Sink(std::string& s) : s_(s), used_(s.size()) {
     if (s_.size() < used_ + 256) s_.resize(used_ + 256);
     p_ = s_.data() + used_;
@@ -46,9 +49,10 @@ class Sink {
     std::size_t used = static_cast<std::size_t>(p_ - s_.data());
     std::size_t size = s_.size() * 2;
     if (size < used + n + 256) size = used + n + 256;
-    // Room reserved beforehand is used up before the string grows past it:
-    // a resize beyond the capacity would double the capacity as well.
-    if (size > s_.capacity() && used + n <= s_.capacity()) size = s_.capacity();
+    // Room reserved beforehand is taken in steps before the string grows past
+    // it: a resize beyond the capacity would double the capacity as well, and
+    // the steps leave the room the text never reaches untouched.
+    if (used + n <= s_.capacity()) size = std::min(s_.capacity(), std::max(used + n, s_.size() + kStep));
     s_.resize(size);
     p_ = s_.data() + used;
     end_ = s_.data() + s_.size();
