@@ -96,8 +96,10 @@ class RecordReader {
   int line() const { return line_; }
 
  private:
+  // (With no separator, nothing splits a line: the record is one field.)
   bool at_separator() const {
-    return pos_ < s_.size() && s_[pos_] == sep_[0] && (sep_.size() == 1 || s_.compare(pos_, sep_.size(), sep_) == 0);
+    return pos_ < s_.size() && !sep_.empty() && s_[pos_] == sep_[0] &&
+           (sep_.size() == 1 || s_.compare(pos_, sep_.size(), sep_) == 0);
   }
   // At an opening quote: reads to the closing one. False when there is none.
   bool quoted(std::string& field) {
@@ -246,7 +248,7 @@ Parsed parse_separated(std::string_view text, RowSink& rows) {
   const QChar sep = detect_separator(text, 0, 1);
   out.separator = static_cast<char>(sep.unicode());
   out.format = sep == u'\t' ? Format::kTsv : Format::kCsv;
-  const std::string split = separator_bytes(sep.isNull() ? QChar(u'\n') : sep);  // one column: nothing splits a line
+  const std::string split = sep.isNull() ? std::string() : separator_bytes(sep);  // one column: no separator
   // The first record that is not blank may name the columns.
   RecordReader probe(text, split);
   Record first;

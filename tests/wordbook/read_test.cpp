@@ -135,6 +135,22 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReadFormat, ::testing::ValuesIn(kReadCases), 
   return name;
 });
 
+// A list of words alone, one to a line: each line is a word without a
+// meaning, whatever ends the lines.
+TEST(ReadLines, AListOfWordsAloneGivesAWordForEachLine) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    const std::string text = std::string("apple") + end + "ice cream" + end + end + "banana" + end;
+    const FileRead r = read_bytes(text, "words.txt");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.separator, 0);
+    std::vector<Expected> got;
+    for (const Entry& e : r.entries) got.push_back({e.name, e.meaning, e.line});
+    EXPECT_EQ(got, (std::vector<Expected>{{"apple", "", 1}, {"ice cream", "", 2}, {"banana", "", 4}}));
+    EXPECT_EQ(r.empty_meanings, 3);
+  }
+}
+
 // Lines the parser cannot read, and names that are no words, are skipped
 // with the reason why; the rest of the file is read.
 TEST(ReadLines, SkipsWhatIsNoWordAndReadsOnAfterAnUnclosedQuote) {
