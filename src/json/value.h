@@ -254,7 +254,7 @@ struct Engine {
   // The value of the last built-in property that a path reached (the length
   // of an array or of a string); it is no part of the document.
   Value builtin;
-  std::size_t text_size_hint = 0;  // length of the last whole serialized text
+  std::size_t text_size_hint = 0;  // length of the last whole text read or serialized
 };
 
 }  // namespace vd::json
