@@ -52,7 +52,8 @@ constexpr std::size_t kShownBytes = 160;
 // separators, line breaks and doubled quotes; CRLF, LF and a lone CR end a
 // record. A quote that is never closed makes its record unreadable, and
 // reading goes on at the next line. Characters after a closing quote are
-// kept, as are quotes inside an unquoted field.
+// kept, as are quotes inside an unquoted field. With no separator, a record
+// is one field.
 class RecordReader {
  public:
   RecordReader(std::string_view text, std::string_view separator, std::size_t from = 0, int line = 1)
@@ -96,7 +97,6 @@ class RecordReader {
   int line() const { return line_; }
 
  private:
-  // (With no separator, nothing splits a line: the record is one field.)
   bool at_separator() const {
     return pos_ < s_.size() && !sep_.empty() && s_[pos_] == sep_[0] &&
            (sep_.size() == 1 || s_.compare(pos_, sep_.size(), sep_) == 0);

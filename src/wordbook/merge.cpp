@@ -75,6 +75,8 @@ class Merge {
       }
     }
   }
+  Merge(const Merge&) = delete;  // its index refers to it
+  Merge& operator=(const Merge&) = delete;
 
   // Finds each name's first record and sorts the words by their fate; the
   // number of records.
@@ -176,7 +178,6 @@ ImportPlan plan_against(std::vector<FileRead> files, const std::vector<WordText>
   plan.vocabulary_size = static_cast<int32_t>(vocabulary.size());
   plan.ok = all_read(plan.files);
   if (plan.ok) plan_merge(plan.files, of(vocabulary), plan);
-  plan.vocabulary_size = static_cast<int32_t>(vocabulary.size());
   return plan;
 }
 

@@ -20,8 +20,8 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // Longer than any word or phrase a learner drills.
-constexpr qsizetype kMaxNameLength = 100;
-constexpr qsizetype kMaxNameWords = 8;
+constexpr std::size_t kMaxNameLength = 100;  // UTF-16 units
+constexpr std::ptrdiff_t kMaxNameWords = 8;
 
 // A name that holds what no English word or phrase does: markup and code
 // signs, or Chinese (a line of some other text, or columns the wrong way
