@@ -235,7 +235,10 @@ bool JsonDocument::load(const Text& text, bool as_literal, ScriptError* error_ou
   start_engine();  // every load starts from a fresh engine
   engine->set_root(Value::null());
   ReadResult r = json::read_gbk(text, as_literal ? ReadMode::kStatement : ReadMode::kEval, engine->keys);
-  if (r.ok()) engine->set_root(r.value);
+  if (r.ok()) {
+    engine->set_root(r.value);
+    engine->text_size_hint = text.size();  // what it gives back is about as long as what it read
+  }
   if (error_out) fill_error(*error_out, text, r);
   return !engine->root.is_nullish();
 }

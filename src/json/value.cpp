@@ -62,14 +62,10 @@ StrView Value::str() const {
       return {raw + 2, raw[1], false};
     case Tag::kShortWide:
       return {raw + 2, raw[1], true};
-    case Tag::kNarrow: {
-      auto* s = ptr<StringData>();
-      return {s->units(), s->size, false};
-    }
-    case Tag::kWide: {
-      auto* s = ptr<StringData>();
-      return {s->units(), s->size, true};
-    }
+    case Tag::kNarrow:
+      return {ptr<void>(), heap_size(), false};
+    case Tag::kWide:
+      return {ptr<void>(), heap_size(), true};
     default:
       return {};
   }
@@ -84,11 +80,10 @@ Value make_narrow(const unsigned char* units, uint32_t n) {
     if (n) std::memcpy(v.raw + 2, units, n);
     return v;
   }
-  auto* s = static_cast<StringData*>(checked_malloc(sizeof(StringData) + n));
-  s->size = n;
-  s->reserved = 0;
-  std::memcpy(s->units(), units, n);
+  void* s = checked_malloc(n);
+  std::memcpy(s, units, n);
   Value v = Value::make(Tag::kNarrow);
+  v.set_heap_size(n);
   v.set_ptr(s);
   return v;
 }
@@ -100,11 +95,10 @@ Value make_wide(const char16_t* units, uint32_t n) {
     std::memcpy(v.raw + 2, units, n * 2u);
     return v;
   }
-  auto* s = static_cast<StringData*>(checked_malloc(sizeof(StringData) + n * 2u));
-  s->size = n;
-  s->reserved = 0;
-  std::memcpy(s->units(), units, n * 2u);
+  void* s = checked_malloc(n * 2u);
+  std::memcpy(s, units, n * 2u);
   Value v = Value::make(Tag::kWide);
+  v.set_heap_size(n);
   v.set_ptr(s);
   return v;
 }
@@ -118,13 +112,11 @@ Value make_string(const char16_t* units, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) small[i] = static_cast<unsigned char>(units[i]);
     return make_narrow(small, static_cast<uint32_t>(n));
   }
-  auto* s = static_cast<StringData*>(checked_malloc(sizeof(StringData) + n));
-  s->size = static_cast<uint32_t>(n);
-  s->reserved = 0;
-  auto* out = static_cast<unsigned char*>(s->units());
+  auto* out = static_cast<unsigned char*>(checked_malloc(n));
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(units[i]);
   Value v = Value::make(Tag::kNarrow);
-  v.set_ptr(s);
+  v.set_heap_size(static_cast<uint32_t>(n));
+  v.set_ptr(out);
   return v;
 }
 
@@ -360,6 +352,17 @@ ArrayData* reserve_items(Value& arr, uint32_t need) {
 
 }  // namespace
 
+bool reserve_array(Value& arr, uint32_t n) {
+  if (n > kMaxArrayLength) return false;
+  ArrayData* a = arr.arr();
+  if (n <= (a ? a->cap : 0)) return true;
+  auto* grown = static_cast<ArrayData*>(checked_realloc(a, sizeof(ArrayData) + sizeof(Value) * n));
+  if (!a) grown->size = 0;
+  grown->cap = n;
+  arr.set_ptr(grown);
+  return true;
+}
+
 Value make_array(Value* items, uint32_t n) {
   Value v = Value::empty_array();
   if (n == 0) return v;
@@ -438,7 +441,7 @@ void release(Value& v, KeyTable* keys) {
   switch (v.tag()) {
     case Tag::kNarrow:
     case Tag::kWide:
-      std::free(v.ptr<StringData>());
+      std::free(v.ptr<void>());
       break;
     case Tag::kArray:
       if (ArrayData* a = v.arr()) {

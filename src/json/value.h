@@ -1,7 +1,8 @@
 // The value tree behind JsonDocument.
 //
 // A Value is 16 bytes: a tag and either a number, a pointer to heap data, or a
-// short string kept in place. Strings are sequences of UTF-16 code units; a
+// short string kept in place. A longer string keeps its length beside its
+// pointer, so that its heap block holds its units and nothing else. Strings are sequences of UTF-16 code units; a
 // string whose units all fit in one byte is kept one byte per unit ("narrow"),
 // any other two bytes per unit ("wide"). That choice is canonical, so two equal
 // strings always have the same form.
@@ -38,8 +39,8 @@ enum class Tag : uint8_t {
   kNumber,
   kShortNarrow,  // up to 14 one-byte units in place
   kShortWide,    // up to 7 two-byte units in place
-  kNarrow,       // heap StringData, one byte per unit
-  kWide,         // heap StringData, two bytes per unit
+  kNarrow,       // heap units, one byte each; the length in the value
+  kWide,         // heap units, two bytes each; the length in the value
   kArray,        // ArrayData*, null for an empty array
   kObject,       // ObjectData*, null for an empty object
 };
@@ -64,14 +65,6 @@ std::u16string to_u16(StrView s);
 uint32_t hash_units(StrView s);
 // True when every unit fits in one byte.
 bool fits_narrow(const char16_t* units, std::size_t n);
-
-struct StringData {
-  uint32_t size;
-  uint32_t reserved;
-  // units follow
-  void* units() { return this + 1; }
-  const void* units() const { return this + 1; }
-};
 
 struct KeyData {
   uint32_t refs;
@@ -126,6 +119,13 @@ struct alignas(8) Value {
   void set_ptr(T* p) {
     std::memcpy(raw + 8, &p, sizeof p);
   }
+  // The length of a heap string.
+  uint32_t heap_size() const {
+    uint32_t n;
+    std::memcpy(&n, raw + 4, sizeof n);
+    return n;
+  }
+  void set_heap_size(uint32_t n) { std::memcpy(raw + 4, &n, sizeof n); }
   ArrayData* arr() const { return ptr<ArrayData>(); }
   ObjectData* obj() const { return ptr<ObjectData>(); }
 
@@ -225,6 +225,10 @@ Value make_array(Value* items, uint32_t n);  // items are taken over
 // Sets item i (taking over `value`), lengthening with holes; false (and the
 // value released) when the array would grow past kMaxArrayLength.
 bool put_item(Value& arr, uint32_t i, Value value, KeyTable& keys);
+// Makes room for n items in all, so that the array grows to n items without
+// moving; its items stay as they are. False (nothing changed) when n is past
+// kMaxArrayLength.
+bool reserve_array(Value& arr, uint32_t n);
 // Inserts items at the front or the end (taking them over).
 bool insert_items(Value& arr, bool at_front, Value* items, uint32_t n, KeyTable& keys);
 // Removes item i, moving the later items down.
@@ -250,7 +254,7 @@ struct Engine {
   // The value of the last built-in property that a path reached (the length
   // of an array or of a string); it is no part of the document.
   Value builtin;
-  std::size_t text_size_hint = 0;  // length of the last whole serialized text
+  std::size_t text_size_hint = 0;  // length of the last whole text read or serialized
 };
 
 }  // namespace vd::json

@@ -1,5 +1,6 @@
 #include "json/writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,8 @@ constexpr char kHex[] = "0123456789abcdef";
 // Appends to a std::string through a raw pointer, growing it as needed.
 class Sink {
  public:
+  static constexpr std::size_t kStep = 64 * 1024;
+
   explicit Sink(std::string& s) : s_(s), used_(s.size()) {
     if (s_.size() < used_ + 256) s_.resize(used_ + 256);
     p_ = s_.data() + used_;
@@ -46,6 +49,10 @@ class Sink {
     std::size_t used = static_cast<std::size_t>(p_ - s_.data());
     std::size_t size = s_.size() * 2;
     if (size < used + n + 256) size = used + n + 256;
+    // Room reserved beforehand is taken in steps before the string grows past
+    // it: a resize beyond the capacity would double the capacity as well, and
+    // the steps leave the room the text never reaches untouched.
+    if (used + n <= s_.capacity()) size = std::min(s_.capacity(), std::max(used + n, s_.size() + kStep));
     s_.resize(size);
     p_ = s_.data() + used;
     end_ = s_.data() + s_.size();
@@ -227,6 +234,62 @@ void display_into(const Value& v, std::u16string& out) {
   }
 }
 
+// The length of a string as the Sink writes it.
+std::size_t string_size(StrView s) {
+  const gbk_codec::Tables& t = gbk_codec::tables();
+  std::size_t size = 2;
+  for (uint32_t i = 0; i < s.size; ++i) {
+    const char16_t u = s[i];
+    if (u < 0x80) {
+      static constexpr unsigned char kLength[] = {1, 2, 6};
+      size += kLength[kAscii.kind[u]];
+    } else {
+      const uint16_t code = t.json_code[u];
+      size += code == 0 ? 6 : code < 0x100 ? 1 : 2;
+    }
+  }
+  return size;
+}
+
+std::size_t value_size(const Value& v) {
+  switch (v.tag()) {
+    case Tag::kUndefined:
+    case Tag::kNull:
+    case Tag::kTrue:
+      return 4;
+    case Tag::kFalse:
+      return 5;
+    case Tag::kNumber: {
+      if (!std::isfinite(v.num())) return 4;
+      char buf[kNumberBufferSize];
+      return format_number(v.num(), buf);
+    }
+    case Tag::kShortNarrow:
+    case Tag::kShortWide:
+    case Tag::kNarrow:
+    case Tag::kWide:
+      return string_size(v.str());
+    case Tag::kArray: {
+      const uint32_t n = array_size(v);
+      std::size_t size = n ? 1 + n : 2;  // brackets and commas
+      const Value* items = array_items(v);
+      for (uint32_t i = 0; i < n; ++i) size += value_size(items[i]);
+      return size;
+    }
+    case Tag::kObject: {
+      std::size_t size = 1, written = 0;
+      Member* m = object_members(v);
+      for (uint32_t i = 0, n = object_size(v); i < n; ++i) {
+        if (m[i].value.tag() == Tag::kUndefined) continue;
+        size += key_json(m[i].key).size() + value_size(m[i].value);
+        ++written;
+      }
+      return size + (written ? written : 1);  // commas and the closing brace
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool write_json(const Value& v, std::string& out) {
@@ -235,6 +298,8 @@ bool write_json(const Value& v, std::string& out) {
   sink.value(v);
   return true;
 }
+
+std::size_t json_size(const Value& v) { return v.tag() == Tag::kUndefined ? 0 : value_size(v); }
 
 void write_json_string(StrView s, std::string& out) {
   Sink sink(out);

@@ -1,6 +1,7 @@
 // The JSON text of values (compact, in GBK) and their plain string forms.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "json/value.h"
@@ -13,6 +14,9 @@ namespace vd::json {
 // \u escape, so that the text holds nothing but GBK. False (nothing appended)
 // when the value is undefined, which has no JSON text.
 bool write_json(const Value& v, std::string& out);
+// The length of the text write_json appends for the value (0 for undefined),
+// found without writing it.
+std::size_t json_size(const Value& v);
 // Appends a string in double quotes, escaped as above.
 void write_json_string(StrView s, std::string& out);
 

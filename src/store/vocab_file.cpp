@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -77,7 +78,10 @@ std::string temporary_path(const std::string& path) {
   return dir_of(target) + "/" + temporary_prefix(target) + std::to_string(::getpid());
 }
 
-bool write_atomically(const std::string& path, std::string_view bytes) {
+namespace {
+
+// write_atomically, the content written to the open temporary file by `write`.
+bool write_atomically_with(const std::string& path, const std::function<bool(int fd)>& write) {
   const std::string target = resolve_link(path);
   bool existed = false;
   mode_t mode = 0;
@@ -94,12 +98,18 @@ bool write_atomically(const std::string& path, std::string_view bytes) {
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, existed ? 0600 : 0666);
   if (fd < 0) return false;
   // Held until the rename, so that a cleanup in another process leaves the file alone.
-  bool ok = ::flock(fd, LOCK_EX) == 0 && write_all(fd, bytes) && (!existed || ::fchmod(fd, mode) == 0) &&
-            ::fsync(fd) == 0 && ::rename(tmp.c_str(), target.c_str()) == 0;
+  bool ok = ::flock(fd, LOCK_EX) == 0 && write(fd) && (!existed || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0 &&
+            ::rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());
   if (::close(fd) != 0) ok = false;  // the data is on disk already (fsync); a close error still counts
   if (ok) sync_dir(dir);
   return ok;
+}
+
+}  // namespace
+
+bool write_atomically(const std::string& path, std::string_view bytes) {
+  return write_atomically_with(path, [bytes](int fd) { return write_all(fd, bytes); });
 }
 
 void remove_stale_temporaries(const std::string& path) {
@@ -184,27 +194,16 @@ std::optional<CopyName> parse_copy(const std::string& name, const std::string& s
   return copy;
 }
 
-std::optional<std::string> read_whole(const std::string& path, bool& missing) {
-  missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buf[1 << 16];
+// Copies what is left to read of `from` to `to`, a piece at a time.
+bool copy_all(int from, int to) {
+  std::vector<char> buf(1 << 16);
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(from, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!write_all(to, std::string_view(buf.data(), static_cast<std::size_t>(n)))) return false;
   }
-  ::close(fd);
-  return bytes;
 }
 
 // Removes the oldest copies beyond `keep`; other files stay.
@@ -225,9 +224,14 @@ void rotate(const std::string& dir, const std::string& stem, int keep) {
 }  // namespace
 
 std::optional<std::string> back_up(const std::string& path, std::time_t now, int keep) {
-  bool missing = false;
-  std::optional<std::string> bytes = read_whole(path, missing);
-  if (!bytes) return missing ? std::optional<std::string>(std::string()) : std::nullopt;
+  // The file is copied through a small buffer, never held whole: it may be
+  // many times larger than what is being imported.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   const std::string dir = backup_dir(path);
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
   const std::string base = dir + "/" + stem_of(path) + "-" + local_stamp(now, "%Y%m%d-%H%M%S");
@@ -237,7 +241,7 @@ std::optional<std::string> back_up(const std::string& path, std::time_t now, int
     if (n > 1000) return std::nullopt;
     copy = base + "-" + std::to_string(n) + ".json";
   }
-  if (!write_atomically(copy, *bytes)) return std::nullopt;
+  if (!write_atomically_with(copy, [fd](int out) { return copy_all(fd, out); })) return std::nullopt;
   rotate(dir, stem_of(path), keep);
   return copy;
 }

@@ -245,15 +245,22 @@ void back_up_once_a_day() {
   }
 }
 
+// The document serializes to the empty text exactly when it has no engine or
+// its root is undefined.
+bool serializes_to_nothing() { return !g_vocab_doc.engine || g_vocab_doc.engine->root.tag() == json::Tag::kUndefined; }
+
 Text save() {
-  Text text = g_vocab_doc.to_text();
-  if (text.empty()) return texts().store_false;  // never an empty file: the next open would take it for a missing one
+  // Never an empty file: the next open would take it for a missing one.
+  if (serializes_to_nothing()) return texts().store_false;
   // The text to rebuild from is taken here, where the document is serialized
   // anyway; taking it after every counter write would serialize the whole
-  // list three times at each draw.
-  g_vocab_text = text;
+  // list three times at each draw. The old text goes before the new one is
+  // made, and the file is written from the one kept, so that the vocabulary's
+  // text is never held twice.
+  Text().swap(g_vocab_text);
+  g_vocab_text = g_vocab_doc.to_text();
   back_up_once_a_day();
-  return write_file(text) ? texts().store_true : texts().store_false;
+  return write_file(g_vocab_text) ? texts().store_true : texts().store_false;
 }
 
 Text count() { return int_text(g_vocab_doc.count(kList)); }
@@ -345,8 +352,7 @@ json::Value* word_list() {
 }
 
 // The plain text of a record's member, as UTF-8 with every character kept.
-std::string member_utf8(const json::Value& record, const json::KeyTable& names, const char* key) {
-  const json::Member* m = json::find_member(record, names, json::StrView::ascii(key));
+std::string member_utf8(const json::Member* m) {
   if (!m) return {};
   std::u16string units;
   if (m->value.is_string()) {
@@ -357,7 +363,23 @@ std::string member_utf8(const json::Value& record, const json::KeyTable& names, 
   return gbk::utf16_to_utf8(units);
 }
 
-json::Value utf8_string(const std::string& utf8) {
+std::string member_utf8(const json::Value& record, const json::KeyTable& names, const char* key) {
+  return member_utf8(json::find_member(record, names, json::StrView::ascii(key)));
+}
+
+// The string's units as UTF-8 when they are ASCII bytes already, which names
+// nearly always are.
+std::optional<std::string_view> ascii_view(const json::Member* m) {
+  if (!m || !m->value.is_string()) return std::nullopt;
+  const json::StrView s = m->value.str();
+  if (s.wide) return std::nullopt;
+  for (uint32_t i = 0; i < s.size; ++i) {
+    if (s.narrow()[i] >= 0x80) return std::nullopt;
+  }
+  return std::string_view(reinterpret_cast<const char*>(s.narrow()), s.size);
+}
+
+json::Value utf8_string(std::string_view utf8) {
   const std::u16string units = gbk::utf8_to_utf16(utf8);
   return json::make_string(units.data(), units.size());
 }
@@ -416,7 +438,46 @@ std::vector<WordText> VocabSession::word_texts() {
   return out;
 }
 
+void VocabSession::each_name(const std::function<void(int32_t index, std::string_view name)>& visit) {
+  open_or_rebuild();
+  const json::Value* list = word_list();
+  if (!list) {
+    const int32_t n = g_vocab_doc.count(kList);
+    for (int32_t i = 0; i < n; ++i) visit(i, gbk::to_utf8(field_read(i, keys::kName, false)));
+    return;
+  }
+  const json::Engine& e = *g_vocab_doc.engine;
+  const json::KeyData* name = e.keys.find(json::StrView::ascii(keys::kName));
+  const json::Value* items = json::array_items(*list);
+  const uint32_t n = json::array_size(*list);
+  for (uint32_t i = 0; i < n; ++i) {
+    const json::Member* m = items[i].is_object() ? json::find_member(items[i], name) : nullptr;
+    if (const std::optional<std::string_view> ascii = ascii_view(m)) {
+      visit(static_cast<int32_t>(i), *ascii);
+    } else {
+      visit(static_cast<int32_t>(i), member_utf8(m));
+    }
+  }
+}
+
+std::string VocabSession::meaning_text(int32_t index) {
+  open_or_rebuild();
+  if (index < 0) return {};
+  const json::Value* list = word_list();
+  if (!list) return index < g_vocab_doc.count(kList) ? gbk::to_utf8(field_read(index, keys::kMeaning, false)) : "";
+  if (static_cast<uint32_t>(index) >= json::array_size(*list)) return {};
+  const json::Value& record = json::array_items(*list)[index];
+  if (!record.is_object()) return {};
+  return member_utf8(record, g_vocab_doc.engine->keys, keys::kMeaning);
+}
+
 int32_t VocabSession::append_words(const std::vector<WordText>& new_words) {
+  return append_words(new_words.size(), [&](std::size_t i) {
+    return WordTextView{new_words[i].name, new_words[i].meaning};
+  });
+}
+
+int32_t VocabSession::append_words(std::size_t count, const std::function<WordTextView(std::size_t i)>& word) {
   open_or_rebuild();
   if (!g_vocab_doc.engine || !g_vocab_doc.engine->root.is_object()) return -1;
   if (!word_list()) {
@@ -428,21 +489,36 @@ int32_t VocabSession::append_words(const std::vector<WordText>& new_words) {
   json::Value* list = word_list();
   if (!list) return -1;
   json::Engine& e = *g_vocab_doc.engine;
-  std::vector<json::Value> records;
-  records.reserve(new_words.size());
-  const char* const names[] = {keys::kName, keys::kMeaning, keys::kOccurrences, keys::kGuesses, keys::kLastTime};
-  for (const WordText& w : new_words) {
+  const uint32_t before = json::array_size(*list);
+  // All or nothing: a list that would grow too long takes none of them.
+  if (uint64_t{before} + count > json::kMaxArrayLength) return -1;
+  // The list grows once to its new length, and each record goes into it as it
+  // is made.
+  json::reserve_array(*list, before + static_cast<uint32_t>(count));
+  json::KeyData* names[5];
+  const char* const kNames[] = {keys::kName, keys::kMeaning, keys::kOccurrences, keys::kGuesses, keys::kLastTime};
+  for (int m = 0; m < 5; ++m) names[m] = e.keys.acquire(json::StrView::ascii(kNames[m]));
+  std::size_t text_size = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const WordTextView w = word(i);
     json::Member members[5];
-    for (int m = 0; m < 5; ++m) members[m].key = e.keys.acquire(json::StrView::ascii(names[m]));
+    for (int m = 0; m < 5; ++m) {
+      json::KeyTable::add_ref(names[m]);
+      members[m].key = names[m];
+    }
     members[0].value = utf8_string(w.name);
     members[1].value = utf8_string(w.meaning);
     for (int m = 2; m < 5; ++m) members[m].value = json::Value::number(0);
-    records.push_back(json::make_object(members, 5));
+    json::Value record = json::make_object(members, 5);
+    text_size += json::json_size(record) + 1;  // and the comma before it
+    json::insert_items(*list, false, &record, 1, e.keys);
   }
-  const uint32_t before = json::array_size(*list);
-  if (!json::insert_items(*list, false, records.data(), static_cast<uint32_t>(records.size()), e.keys)) return -1;
+  for (json::KeyData* name : names) e.keys.release(name);
+  // The next save reserves room for the text the document has grown to, so
+  // that the text is made at once and not grown by doubling.
+  e.text_size_hint += text_size;
   if (g_state.counters_valid && g_state.counters.size() == before) {
-    g_state.counters.resize(g_state.counters.size() + new_words.size(), WordCounters{});
+    g_state.counters.resize(g_state.counters.size() + count, WordCounters{});
   } else {
     g_state.counters_valid = false;
   }

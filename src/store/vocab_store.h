@@ -3,6 +3,7 @@
 // Calls never overlap: one mutex holds each whole call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -49,6 +50,12 @@ struct WordText {
   friend bool operator==(const WordText&, const WordText&) = default;
 };
 
+// The same as views, for handing many texts over without copying them.
+struct WordTextView {
+  std::string_view name;
+  std::string_view meaning;
+};
+
 // The built-in vocabulary (GBK), written when the file is missing or empty.
 std::string_view builtin_vocabulary();
 
@@ -70,11 +77,19 @@ class VocabSession {
   // an object, or a missing member, gives the empty text; a member that is
   // not a string gives its plain text).
   std::vector<WordText> word_texts();
+  // The same Name of every record, handed to visit in list order without
+  // gathering them; the view lasts until visit returns.
+  void each_name(const std::function<void(int32_t index, std::string_view name)>& visit);
+  // The same Meaning of one record (the empty text when there is none).
+  std::string meaning_text(int32_t index);
   // Appends one record per word, {Name, Meaning, every counter 0}, as the add
   // mode would and then field writes of Name and Meaning. The new number of
   // records; -1 (nothing added) when the vocabulary has no word list to
   // append to.
   int32_t append_words(const std::vector<WordText>& words);
+  // The same for `count` words, word(i) giving the i-th (its texts are read
+  // before the next call).
+  int32_t append_words(std::size_t count, const std::function<WordTextView(std::size_t i)>& word);
   // Sets the Meaning of a record; false (nothing changed) when there is no
   // such record or it is not an object.
   bool set_meaning_text(int32_t index, const std::string& meaning);

@@ -105,8 +105,20 @@ std::vector<WordText> WordStore::texts_utf8() {
   return in_session([](VocabSession& s) { return s.word_texts(); });
 }
 
+void WordStore::each_name_utf8(const std::function<void(int32_t index, std::string_view name)>& visit) {
+  in_session([&](VocabSession& s) { s.each_name(visit); });
+}
+
+std::string WordStore::meaning_utf8(int32_t index) {
+  return in_session([index](VocabSession& s) { return s.meaning_text(index); });
+}
+
 int32_t WordStore::append_words(const std::vector<WordText>& new_words) {
   return in_session([&](VocabSession& s) { return s.append_words(new_words); });
+}
+
+int32_t WordStore::append_words(std::size_t count, const std::function<WordTextView(std::size_t i)>& word) {
+  return in_session([&](VocabSession& s) { return s.append_words(count, word); });
 }
 
 bool WordStore::set_meaning_utf8(int32_t index, const std::string& meaning) {

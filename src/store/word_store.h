@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/vocab_store.h"
@@ -64,9 +65,17 @@ class WordStore {
 
   // The words' texts in UTF-8, every character kept (bulk read of all records).
   std::vector<WordText> texts_utf8();
+  // The Name of every record in UTF-8, each handed to visit in list order
+  // (the view lasts until visit returns), without gathering them.
+  void each_name_utf8(const std::function<void(int32_t index, std::string_view name)>& visit);
+  // One record's Meaning in UTF-8, as texts_utf8 gives it.
+  std::string meaning_utf8(int32_t index);
   // Appends the words (every counter 0) at the end; the new number of
   // records, or -1 when nothing could be appended.
   int32_t append_words(const std::vector<WordText>& words);
+  // The same for `count` words that word(i) hands over as views, so that a
+  // caller holding them already makes no copies.
+  int32_t append_words(std::size_t count, const std::function<WordTextView(std::size_t i)>& word);
   // Sets the word's meaning from UTF-8 (every character kept); false when
   // there is no such record.
   bool set_meaning_utf8(int32_t index, const std::string& meaning);

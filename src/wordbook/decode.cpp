@@ -100,10 +100,12 @@ bool looks_like_gb2312_text(std::string_view bytes) {
 }
 
 // Strict GB18030 -> UTF-8; false on any invalid or cut-off sequence.
-bool decode_gb18030(std::string_view bytes, QString& out) {
+bool decode_gb18030(std::string_view bytes, std::string& utf8) {
   iconv_t cd = iconv_open("UTF-8", "GB18030");
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string utf8(bytes.size() * 2 + 16, '\0');
+  // A character of one, two or four bytes takes at most one and a half times
+  // as many in UTF-8.
+  utf8.assign(bytes.size() + bytes.size() / 2 + 16, '\0');
   char* in = const_cast<char*>(bytes.data());
   std::size_t in_left = bytes.size();
   char* outp = utf8.data();
@@ -112,9 +114,10 @@ bool decode_gb18030(std::string_view bytes, QString& out) {
   iconv_close(cd);
   if (done == static_cast<std::size_t>(-1) || in_left != 0) return false;
   utf8.resize(utf8.size() - out_left);
-  out = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   return true;
 }
+
+bool is_text_space(char32_t c) { return c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Units that no word list holds: control characters other than white space,
 // lone surrogates, U+FFFF/U+FFFE. A text with more than a few is binary data
@@ -125,7 +128,7 @@ bool mostly_text(const QString& text) {
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t u = text[i].unicode();
     if (u < 0x20) {
-      if (u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v') ++bad;
+      if (!is_text_space(u)) ++bad;
     } else if (u >= 0xD800 && u <= 0xDBFF) {
       if (i + 1 < n && text[i + 1].unicode() >= 0xDC00 && text[i + 1].unicode() <= 0xDFFF) {
         ++i;
@@ -139,49 +142,88 @@ bool mostly_text(const QString& text) {
   return bad <= std::max<qsizetype>(8, n / 1000);
 }
 
+// The same for valid UTF-8 (which holds no surrogates), counting UTF-16 units.
+bool mostly_text(std::string_view utf8) {
+  std::size_t bad = 0, units = 0;
+  each_code_point(utf8, [&](char32_t c, int) {
+    units += c >= 0x10000 ? 2 : 1;
+    if ((c < 0x20 && !is_text_space(c)) || c == 0xFFFF || c == 0xFFFE) ++bad;
+  });
+  return bad <= std::max<std::size_t>(8, units / 1000);
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// A text decoded from UTF-16 goes on in UTF-8 (a lone half of a surrogate
+// pair becoming "?", as Qt's conversion makes it).
+void take_utf16(Decoded& d, QString text) {
+  const QByteArray utf8 = text.toUtf8();
+  d.converted.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  d.is_converted = true;
+  qsizetype i = 0;
+  while (i < text.size() && text[i].isSpace()) ++i;
+  if (i < text.size() && text[i] == u'<') d.utf16_xml = std::move(text);
+}
+
 }  // namespace
 
 Decoded decode(std::string_view bytes) {
   Decoded d;
-  bool ok = true;
-  if (starts_with(bytes, "\xEF\xBB\xBF")) {
+  if (starts_with(bytes, kUtf8Bom)) {
     d.encoding = Encoding::kUtf8Bom;
-    ok = decode_utf(bytes.substr(3), QStringDecoder::Utf8, d.text);
+    std::string_view rest = bytes.substr(3);
+    if (!valid_utf8(rest)) {
+      d.error = ReadError::kUnknownEncoding;
+      d.detail = "invalid byte sequence";
+      return d;
+    }
+    // Qt's decoder, which read these files before, dropped a second mark too.
+    if (starts_with(rest, kUtf8Bom)) rest.remove_prefix(3);
+    d.own = rest;
   } else if (starts_with(bytes, std::string_view("\xFF\xFE\0\0", 4)) ||
              starts_with(bytes, std::string_view("\0\0\xFE\xFF", 4))) {
     d.error = ReadError::kUnknownEncoding;
     d.detail = "UTF-32";
     return d;
-  } else if (starts_with(bytes, "\xFF\xFE")) {
-    d.encoding = Encoding::kUtf16Le;
-    ok = bytes.size() % 2 == 0 && decode_utf(bytes.substr(2), QStringDecoder::Utf16LE, d.text);
-  } else if (starts_with(bytes, "\xFE\xFF")) {
-    d.encoding = Encoding::kUtf16Be;
-    ok = bytes.size() % 2 == 0 && decode_utf(bytes.substr(2), QStringDecoder::Utf16BE, d.text);
+  } else if (starts_with(bytes, "\xFF\xFE") || starts_with(bytes, "\xFE\xFF")) {
+    const bool le = bytes[0] == '\xFF';
+    d.encoding = le ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+    QString text;
+    if (bytes.size() % 2 != 0 ||
+        !decode_utf(bytes.substr(2), le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, text)) {
+      d.error = ReadError::kUnknownEncoding;
+      d.detail = "invalid byte sequence";
+      return d;
+    }
+    if (!mostly_text(text)) {
+      d.error = ReadError::kBinary;
+      return d;
+    }
+    take_utf16(d, std::move(text));
+    return d;
   } else if (bytes.find('\0') != std::string_view::npos) {
     d.error = ReadError::kBinary;
     return d;
   } else if (valid_utf8(bytes)) {
     d.encoding = Encoding::kUtf8;
-    d.text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    d.own = bytes;
   } else {
     const std::string guess = detector_guess(bytes);
-    if (!(chinese_charset(guess) || looks_like_gb2312_text(bytes)) || !decode_gb18030(bytes, d.text)) {
+    if (!(chinese_charset(guess) || looks_like_gb2312_text(bytes)) || !decode_gb18030(bytes, d.converted)) {
+      d.converted = {};
       d.error = ReadError::kUnknownEncoding;
       d.detail = guess;
       return d;
     }
     d.encoding = Encoding::kGb18030;
+    d.is_converted = true;
+    if (starts_with(d.converted, kUtf8Bom)) d.converted.erase(0, 3);  // as Qt's reading of it dropped it
   }
-  if (!ok) {
-    d.error = ReadError::kUnknownEncoding;
-    d.detail = "invalid byte sequence";
-    d.text.clear();
-    return d;
-  }
-  if (!mostly_text(d.text)) {
+  if (!mostly_text(d.text())) {
     d.error = ReadError::kBinary;
-    d.text.clear();
+    d.own = {};
+    d.converted = {};
+    d.is_converted = false;
   }
   return d;
 }

@@ -13,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "wordbook/internal.h"
 
@@ -23,53 +25,67 @@ using namespace Qt::Literals::StringLiterals;
 
 // ------------------------------------------------------------ separated values
 
+// The fields of one record, in UTF-8; the strings are kept from record to
+// record so that reading makes no new ones.
 struct Record {
-  std::vector<QString> fields;
+  std::vector<std::string> fields;
+  std::size_t size = 0;  // the fields of this record: the first `size`
   int line = 0;
   bool unclosed = false;  // a quoted field never closed: the record is unreadable
+  QString what;           // ... and the start of its first line
+
+  std::string_view field(std::size_t i) const { return fields[i]; }
+  std::string& add_field() {
+    if (size == fields.size()) fields.emplace_back();
+    std::string& f = fields[size++];
+    f.clear();
+    return f;
+  }
 };
+
+// The length of the start of an unreadable line that is kept to show it, in
+// UTF-16 units, and the bytes that always hold that many.
+constexpr qsizetype kShownUnits = 40;
+constexpr std::size_t kShownBytes = 160;
 
 // Splits text into records, RFC 4180 style: fields in double quotes may hold
 // separators, line breaks and doubled quotes; CRLF, LF and a lone CR end a
 // record. A quote that is never closed makes its record unreadable, and
 // reading goes on at the next line. Characters after a closing quote are
-// kept, as are quotes inside an unquoted field.
+// kept, as are quotes inside an unquoted field. With no separator, a record
+// is one field.
 class RecordReader {
  public:
-  RecordReader(const QString& text, QChar separator, qsizetype from = 0, int line = 1)
+  RecordReader(std::string_view text, std::string_view separator, std::size_t from = 0, int line = 1)
       : s_(text), sep_(separator), pos_(from), line_(line) {}
 
   bool next(Record& r) {
-    r.fields.clear();
+    r.size = 0;
     r.unclosed = false;
     if (pos_ >= s_.size()) return false;
     r.line = line_;
-    const qsizetype start = pos_;
+    const std::size_t start = pos_;
     const int start_line = line_;
-    QString field;
     for (;;) {
-      field.clear();
-      if (pos_ < s_.size() && s_[pos_] == u'"') {
+      std::string& field = r.add_field();
+      if (pos_ < s_.size() && s_[pos_] == '"') {
         if (!quoted(field)) {
           // Read on from the line after the record's first.
           pos_ = start;
           line_ = start_line;
           skip_line();
-          r.fields.assign(1, s_.mid(start, std::min<qsizetype>(line_end(start) - start, 40)));
+          r.size = 0;
+          const std::size_t end = std::min(line_end(start), start + kShownBytes);
+          r.what = to_qstring(s_.substr(start, end - start)).left(kShownUnits);
           r.unclosed = true;
           return true;
         }
       }
-      const qsizetype from = pos_;
-      while (pos_ < s_.size() && s_[pos_] != sep_ && s_[pos_] != u'\n' && s_[pos_] != u'\r') ++pos_;
-      if (field.isEmpty()) {
-        r.fields.push_back(s_.mid(from, pos_ - from));  // no spare room kept
-      } else {
-        field += QStringView(s_).mid(from, pos_ - from);
-        r.fields.push_back(QString(field.constData(), field.size()));
-      }
-      if (pos_ < s_.size() && s_[pos_] == sep_) {
-        ++pos_;
+      const std::size_t from = pos_;
+      while (pos_ < s_.size() && !at_separator() && s_[pos_] != '\n' && s_[pos_] != '\r') ++pos_;
+      field.append(s_.data() + from, pos_ - from);
+      if (at_separator()) {
+        pos_ += sep_.size();
         continue;
       }
       end_line();
@@ -77,23 +93,27 @@ class RecordReader {
     }
   }
 
-  qsizetype pos() const { return pos_; }
+  std::size_t pos() const { return pos_; }
   int line() const { return line_; }
 
  private:
+  bool at_separator() const {
+    return pos_ < s_.size() && !sep_.empty() && s_[pos_] == sep_[0] &&
+           (sep_.size() == 1 || s_.compare(pos_, sep_.size(), sep_) == 0);
+  }
   // At an opening quote: reads to the closing one. False when there is none.
-  bool quoted(QString& field) {
-    qsizetype p = pos_ + 1;
+  bool quoted(std::string& field) {
+    std::size_t p = pos_ + 1;
     int lines = 0;
     for (;;) {
-      const qsizetype q = s_.indexOf(u'"', p);
-      if (q < 0) return false;
-      for (qsizetype i = p; i < q; ++i) {
-        if (s_[i] == u'\n' || (s_[i] == u'\r' && (i + 1 >= s_.size() || s_[i + 1] != u'\n'))) ++lines;
+      const std::size_t q = s_.find('"', p);
+      if (q == std::string_view::npos) return false;
+      for (std::size_t i = p; i < q; ++i) {
+        if (s_[i] == '\n' || (s_[i] == '\r' && (i + 1 >= s_.size() || s_[i + 1] != '\n'))) ++lines;
       }
-      field += QStringView(s_).mid(p, q - p);
-      if (q + 1 < s_.size() && s_[q + 1] == u'"') {
-        field += u'"';
+      field.append(s_.data() + p, q - p);
+      if (q + 1 < s_.size() && s_[q + 1] == '"') {
+        field += '"';
         p = q + 2;
         continue;
       }
@@ -102,9 +122,9 @@ class RecordReader {
       return true;
     }
   }
-  qsizetype line_end(qsizetype from) const {
-    qsizetype p = from;
-    while (p < s_.size() && s_[p] != u'\n' && s_[p] != u'\r') ++p;
+  std::size_t line_end(std::size_t from) const {
+    std::size_t p = from;
+    while (p < s_.size() && s_[p] != '\n' && s_[p] != '\r') ++p;
     return p;
   }
   void skip_line() {
@@ -112,36 +132,53 @@ class RecordReader {
     end_line();
   }
   void end_line() {
-    if (pos_ < s_.size() && s_[pos_] == u'\r') ++pos_;
-    if (pos_ < s_.size() && s_[pos_] == u'\n') ++pos_;
+    if (pos_ < s_.size() && s_[pos_] == '\r') ++pos_;
+    if (pos_ < s_.size() && s_[pos_] == '\n') ++pos_;
     ++line_;
   }
 
-  const QString& s_;
-  QChar sep_;
-  qsizetype pos_;
+  std::string_view s_;
+  std::string_view sep_;
+  std::size_t pos_;
   int line_;
 };
 
-bool blank(const Record& r) {
-  return std::all_of(r.fields.begin(), r.fields.end(), [](const QString& f) { return f.trimmed().isEmpty(); });
+bool is_space(char32_t c) { return c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : QChar::isSpace(c); }
+
+// Nothing but white space (as QString::trimmed sees it).
+bool blank(std::string_view utf8) {
+  bool all = true;
+  each_code_point(utf8, [&](char32_t c, int) { all = all && is_space(c); });
+  return all;
 }
+
+bool blank(const Record& r) {
+  if (r.unclosed) return r.what.trimmed().isEmpty();
+  for (std::size_t i = 0; i < r.size; ++i) {
+    if (!blank(r.field(i))) return false;
+  }
+  return true;
+}
+
+// A separator (a character of the text) as the UTF-8 bytes that find it.
+std::string separator_bytes(QChar sep) { return QString(sep).toStdString(); }
 
 // The separator that splits most of the first records into two fields or
 // more; on a tie tab, then comma, then semicolon. 0 when none splits any.
-QChar detect_separator(const QString& text, qsizetype from, int line) {
+QChar detect_separator(std::string_view text, std::size_t from, int line) {
   constexpr std::array<char16_t, 3> kCandidates = {u'\t', u',', u';'};
   constexpr int kSample = 200;
   int best_count = 0;
   QChar best;
+  Record r;
   for (char16_t sep : kCandidates) {
-    RecordReader reader(text, QChar(sep), from, line);
-    Record r;
+    const char bytes[] = {static_cast<char>(sep)};
+    RecordReader reader(text, std::string_view(bytes, 1), from, line);
     int split = 0;
     for (int n = 0; n < kSample && reader.next(r);) {
       if (blank(r)) continue;
       ++n;
-      if (!r.unclosed && r.fields.size() >= 2) ++split;
+      if (!r.unclosed && r.size >= 2) ++split;
     }
     if (split > best_count) {
       best_count = split;
@@ -168,46 +205,54 @@ const std::set<QString>& meaning_headers() {
   return names;
 }
 
-// Adds the records' words to `out`: the word and the meaning from their
+// Hands the records' words to `rows`: the word and the meaning from their
 // columns, HTML reduced when asked; blank lines are passed over.
-void take_records(RecordReader& reader, int word_col, int meaning_col, bool html, Parsed& out,
+void take_records(RecordReader& reader, int word_col, int meaning_col, bool html, RowSink& rows,
                   const std::set<int>& not_fields = {}) {
   Record r;
-  std::vector<QString> fields;
+  std::vector<std::size_t> use;  // the fields that count as columns
+  Row row;
   while (reader.next(r)) {
     if (r.unclosed) {
-      out.rows.push_back(
-          {{}, {}, r.line, SkippedLine::Why::kUnclosedQuote, r.fields.empty() ? QString() : r.fields[0]});
+      row = {{}, {}, r.line, SkippedLine::Why::kUnclosedQuote, r.what};
+      rows.add(row);
       continue;
     }
     if (blank(r)) continue;
-    const std::vector<QString>* use = &r.fields;
-    if (!not_fields.empty()) {
-      fields.clear();
-      for (int i = 0; i < static_cast<int>(r.fields.size()); ++i) {
-        if (!not_fields.count(i)) fields.push_back(r.fields[static_cast<std::size_t>(i)]);
-      }
-      use = &fields;
+    use.clear();
+    for (std::size_t i = 0; i < r.size; ++i) {
+      if (not_fields.empty() || !not_fields.count(static_cast<int>(i))) use.push_back(i);
     }
-    auto column = [&](int c) {
-      if (c < 0 || c >= static_cast<int>(use->size())) return QString();
-      const QString& f = (*use)[static_cast<std::size_t>(c)];
-      return html ? html_to_text(f) : f;
+    auto column = [&](int c) -> std::string_view {
+      return c < 0 || c >= static_cast<int>(use.size()) ? std::string_view()
+                                                        : r.field(use[static_cast<std::size_t>(c)]);
     };
-    out.rows.push_back(make_row(column(word_col), column(meaning_col), r.line));
+    if (html) {
+      row = make_row(html_to_text(to_qstring(column(word_col))), html_to_text(to_qstring(column(meaning_col))), r.line);
+    } else {
+      row = {
+          normalize_utf8(column(word_col)), normalize_utf8(column(meaning_col)), r.line, SkippedLine::Why::kNone, {}};
+    }
+    rows.add(row);
   }
 }
 
-Parsed parse_separated(const QString& text) {
+// At most one record to each line (the records that end the file's lines
+// are fewer only when a quoted field spans lines or a line is blank).
+std::size_t most_records(std::string_view text, std::size_t from) {
+  return static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), '\n')) + 1;
+}
+
+Parsed parse_separated(std::string_view text, RowSink& rows) {
   Parsed out;
   const QChar sep = detect_separator(text, 0, 1);
   out.separator = static_cast<char>(sep.unicode());
   out.format = sep == u'\t' ? Format::kTsv : Format::kCsv;
-  const QChar split = sep.isNull() ? QChar(u'\n') : sep;  // one column: nothing splits a line
+  const std::string split = sep.isNull() ? std::string() : separator_bytes(sep);  // one column: no separator
   // The first record that is not blank may name the columns.
   RecordReader probe(text, split);
   Record first;
-  qsizetype from = 0;
+  std::size_t from = 0;
   int line = 1;
   while (probe.next(first)) {
     if (!blank(first)) break;
@@ -215,7 +260,12 @@ Parsed parse_separated(const QString& text) {
     line = probe.line();
   }
   int word_col = 0, meaning_col = 1;
-  const HeaderColumns h = first.unclosed ? HeaderColumns{} : header_columns(first.fields);
+  HeaderColumns h;
+  if (!first.unclosed) {
+    std::vector<QString> names;
+    for (std::size_t i = 0; i < first.size; ++i) names.push_back(to_qstring(first.field(i)));
+    h = header_columns(names);
+  }
   if (h.word >= 0 && h.meaning >= 0) {
     out.header = true;
     word_col = h.word;
@@ -223,8 +273,9 @@ Parsed parse_separated(const QString& text) {
     from = probe.pos();
     line = probe.line();
   }
+  rows.expect(most_records(text, from));
   RecordReader reader(text, split, from, line);
-  take_records(reader, word_col, meaning_col, false, out);
+  take_records(reader, word_col, meaning_col, false, rows);
   return out;
 }
 
@@ -243,24 +294,24 @@ bool anki_header_key(const QString& line, QString& key, QString& value) {
   return known.count(key) > 0;
 }
 
-bool is_anki(const QString& text) {
+bool is_anki(std::string_view text) {
   QString key, value;
-  return anki_header_key(text.left(text.indexOf(u'\n')).trimmed(), key, value);
+  return anki_header_key(to_qstring(text.substr(0, text.find('\n'))).trimmed(), key, value);
 }
 
-Parsed parse_anki(const QString& text) {
+Parsed parse_anki(std::string_view text, RowSink& rows) {
   Parsed out;
   out.format = Format::kAnki;
-  qsizetype pos = 0;
+  std::size_t pos = 0;
   int line = 1;
   QChar sep;
   bool html = true;
   std::set<int> not_fields;  // the guid, note type, deck and tags columns (0-based)
   QString columns;
-  while (pos < text.size() && text[pos] == u'#') {
-    qsizetype end = text.indexOf(u'\n', pos);
-    if (end < 0) end = text.size();
-    QString header = text.mid(pos, end - pos);
+  while (pos < text.size() && text[pos] == '#') {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    QString header = to_qstring(text.substr(pos, end - pos));
     if (header.endsWith(u'\r')) header.chop(1);
     QString key, value;
     if (anki_header_key(header, key, value)) {
@@ -303,19 +354,22 @@ Parsed parse_anki(const QString& text) {
     if (h.meaning >= 0) meaning_col = h.meaning;
     if (h.word >= 0 && h.meaning < 0) meaning_col = h.word == 0 ? 1 : 0;
   }
-  RecordReader reader(text, sep, pos, line);
-  take_records(reader, word_col, meaning_col, html, out, not_fields);
+  rows.expect(most_records(text, pos));
+  const std::string split = separator_bytes(sep);
+  RecordReader reader(text, split, pos, line);
+  take_records(reader, word_col, meaning_col, html, rows, not_fields);
   return out;
 }
 
 // ------------------------------------------------------------------ JSON
 
-Parsed parse_json(const QString& text) {
+Parsed parse_json(std::string_view text, RowSink& rows) {
   Parsed out;
   out.format = Format::kWordBookJson;
   out.items = true;
   QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), &err);
   if (err.error != QJsonParseError::NoError) {
     out.error = ReadError::kBadJson;
     out.detail = err.errorString().toStdString();
@@ -326,18 +380,22 @@ Parsed parse_json(const QString& text) {
     return out;
   }
   const QJsonArray items = doc.array();
+  rows.expect(static_cast<std::size_t>(items.size()));
   bool any_name = false;
   int n = 0;
+  Row row;
   for (const QJsonValue& item : items) {
     ++n;
     if (!item.isObject()) {
-      out.rows.push_back({{}, {}, n, SkippedLine::Why::kNotAnObject, {}});
+      row = {{}, {}, n, SkippedLine::Why::kNotAnObject, {}};
+      rows.add(row);
       continue;
     }
     const QJsonObject o = item.toObject();
     const QJsonValue name = o.value(u"name");
     if (!name.isString()) {
-      out.rows.push_back({{}, {}, n, SkippedLine::Why::kNoName, {}});
+      row = {{}, {}, n, SkippedLine::Why::kNoName, {}};
+      rows.add(row);
       continue;
     }
     any_name = true;
@@ -352,12 +410,10 @@ Parsed parse_json(const QString& text) {
     } else if (trans.isString()) {
       meaning = trans.toString();
     }
-    out.rows.push_back(make_row(name.toString(), meaning, n));
+    row = make_row(name.toString(), meaning, n);
+    rows.add(row);
   }
-  if (!any_name) {
-    out.error = ReadError::kJsonShape;
-    out.rows.clear();
-  }
+  if (!any_name) out.error = ReadError::kJsonShape;  // the rows handed on go with the file
   return out;
 }
 
@@ -368,7 +424,7 @@ bool english_locale(const QString& locale) {
   return l == u"en" || l.startsWith(u"en_") || l.startsWith(u"en-");
 }
 
-Parsed parse_kvtml(const QString& text) {
+Parsed parse_kvtml(const QString& text, RowSink& rows) {
   Parsed out;
   out.format = Format::kKvtml;
   QXmlStreamReader xml(text);
@@ -441,11 +497,14 @@ Parsed parse_kvtml(const QString& text) {
       if (chinese) break;
     }
   }
+  rows.expect(entries.size());
+  Row row;
   for (const KvEntry& e : entries) {
     auto word = e.texts.find(word_id);
     auto meaning = e.texts.find(meaning_id);
-    out.rows.push_back(make_row(word == e.texts.end() ? QString() : word->second,
-                                meaning == e.texts.end() ? QString() : meaning->second, e.line));
+    row = make_row(word == e.texts.end() ? QString() : word->second,
+                   meaning == e.texts.end() ? QString() : meaning->second, e.line);
+    rows.add(row);
   }
   return out;
 }
@@ -469,13 +528,22 @@ HeaderColumns header_columns(const std::vector<QString>& fields) {
   return h;
 }
 
-Parsed parse(const QString& text) {
-  qsizetype i = 0;
-  while (i < text.size() && text[i].isSpace()) ++i;
-  if (i < text.size() && (text[i] == u'[' || text[i] == u'{')) return parse_json(text);
-  if (i < text.size() && text[i] == u'<') return parse_kvtml(text);
-  if (is_anki(text)) return parse_anki(text);
-  return parse_separated(text);
+Parsed parse(const Decoded& decoded, RowSink& rows) {
+  const std::string_view text = decoded.text();
+  std::size_t i = 0;  // the first character that is no white space
+  for (bool space = true; space && i < text.size();) {
+    each_code_point(text.substr(i, 4), [&](char32_t c, int n) {
+      if (!space) return;
+      space = is_space(c);
+      if (space) i += static_cast<std::size_t>(n);
+    });
+  }
+  if (i < text.size() && (text[i] == '[' || text[i] == '{')) return parse_json(text, rows);
+  if (i < text.size() && text[i] == '<') {
+    return parse_kvtml(decoded.utf16_xml.isNull() ? to_qstring(text) : decoded.utf16_xml, rows);
+  }
+  if (is_anki(text)) return parse_anki(text, rows);
+  return parse_separated(text, rows);
 }
 
 }  // namespace vd::wordbook::detail

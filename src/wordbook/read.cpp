@@ -1,12 +1,14 @@
 // Reading one word list: its bytes, their encoding, the format, then each
 // word normalized and checked (a name, a letter in it, not seen before).
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <unordered_set>
+#include <optional>
 
 #include "wordbook/internal.h"
 
@@ -18,21 +20,34 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // Longer than any word or phrase a learner drills.
-constexpr qsizetype kMaxNameLength = 100;
-constexpr qsizetype kMaxNameWords = 8;
+constexpr std::size_t kMaxNameLength = 100;  // UTF-16 units
+constexpr std::ptrdiff_t kMaxNameWords = 8;
 
 // A name that holds what no English word or phrase does: markup and code
 // signs, or Chinese (a line of some other text, or columns the wrong way
 // round). Spaces, hyphens, apostrophes, dots, commas, brackets, slashes,
 // digits and accented letters all occur in word books.
-bool not_a_word(const QString& name) {
-  static const QString kSigns = QStringLiteral(":;=<>@#$%^*_+|\\{}[]~`\"");
-  for (QChar c : name) {
-    const char16_t u = c.unicode();
-    if (kSigns.contains(c)) return true;
-    if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF)) return true;
+bool not_a_word(std::string_view name) {
+  static constexpr std::string_view kSigns = ":;=<>@#$%^*_+|\\{}[]~`\"";
+  bool found = false;
+  each_code_point(name, [&](char32_t u, int) {
+    if ((u < 0x80 && kSigns.find(static_cast<char>(u)) != std::string_view::npos) || (u >= 0x2E80 && u <= 0x9FFF) ||
+        (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF)) {
+      found = true;
+    }
+  });
+  return found;
+}
+
+// The length in UTF-16 units, as a QString of it would have.
+std::size_t utf16_length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    units += (b & 0xC0) != 0x80;  // one for each character ...
+    units += b >= 0xF0;           // ... and one more for each beyond U+FFFF
   }
-  return false;
+  return units;
 }
 
 bool is_block(QStringView tag) {
@@ -134,6 +149,13 @@ QString html_to_text(const QString& html) {
   return joined;
 }
 
+QString to_qstring(std::string_view utf8) {
+  // QString::fromUtf8 would drop a byte-order mark at the start.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
 QString normalize(const QString& s) {
   QString cleaned;
   cleaned.reserve(s.size());
@@ -144,6 +166,27 @@ QString normalize(const QString& s) {
     cleaned += c;
   }
   return cleaned.simplified();
+}
+
+std::string normalize_utf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  bool space = false;  // white space since the last character kept
+  std::size_t at = 0;  // where the character starts
+  each_code_point(utf8, [&](char32_t c, int n) {
+    const std::size_t start = at;
+    at += static_cast<std::size_t>(n);
+    if (c == 0x200B || c == 0x200C || c == 0x200D || c == 0xFEFF) return;  // zero-width marks
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return;
+    if (c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : QChar::isSpace(c)) {
+      space = true;
+      return;
+    }
+    if (space && !out.empty()) out += ' ';
+    space = false;
+    out.append(utf8, start, static_cast<std::size_t>(n));
+  });
+  return out;
 }
 
 bool has_letter(std::string_view utf8) {
@@ -166,77 +209,95 @@ using namespace detail;
 FileRead refused(FileRead r, ReadError error, std::string detail = {}) {
   r.error = error;
   r.error_detail = std::move(detail);
-  r.entries.clear();
+  std::vector<Entry>().swap(r.entries);
   r.skipped.clear();
   r.empty_meanings = 0;
   return r;
 }
 
 std::string snippet(const QString& s) { return normalize(s).left(40).toStdString(); }
+std::string start_of(const std::string& utf8) { return QString::fromStdString(utf8).left(40).toStdString(); }
+
+// Checks each row as it comes and keeps it as an entry, or as a skipped line
+// that tells why it was left out.
+class Entries : public RowSink {
+ public:
+  Entries(FileRead& r, const std::string& path) : r_(r), file_(file_name(path)), seen_(EntryName{&r.entries}) {}
+
+  void expect(std::size_t rows) override { r_.entries.reserve(rows); }
+
+  void add(Row& row) override {
+    SkippedLine skip{file_, row.line, false, SkipReason::kUnreadable, SkippedLine::Why::kNone, {}};
+    if (row.why != SkippedLine::Why::kNone) {
+      skip.why = row.why;
+      skip.detail = snippet(row.what);
+      r_.skipped.push_back(std::move(skip));
+      return;
+    }
+    const std::string& name = row.name;
+    if (name.empty()) {
+      skip.reason = SkipReason::kEmptyName;
+      skip.detail = start_of(row.meaning);
+    } else if (utf16_length(name) > kMaxNameLength || std::count(name.begin(), name.end(), ' ') >= kMaxNameWords) {
+      skip.why = SkippedLine::Why::kTooLong;
+      skip.detail = start_of(name);
+    } else if (!has_letter(name)) {
+      skip.reason = SkipReason::kNoLetter;
+      skip.detail = name;
+    } else if (not_a_word(name)) {
+      skip.why = SkippedLine::Why::kNotAWord;
+      skip.detail = start_of(name);
+    } else if (seen_.find(name)) {
+      skip.reason = SkipReason::kDuplicate;
+      skip.detail = name;
+    } else {
+      if (row.meaning.empty()) ++r_.empty_meanings;
+      r_.entries.push_back({std::move(row.name), std::move(row.meaning), row.line});
+      const std::size_t place = r_.entries.size() - 1;
+      seen_.insert(r_.entries[place].name, static_cast<uint32_t>(place));
+      return;
+    }
+    r_.skipped.push_back(std::move(skip));
+  }
+
+ private:
+  struct EntryName {
+    const std::vector<Entry>* entries;
+    std::string_view operator()(uint32_t i) const { return (*entries)[i].name; }
+  };
+
+  FileRead& r_;
+  const std::string file_;
+  NameIndex<EntryName> seen_;  // the names taken
+};
 
 }  // namespace
 
 FileRead read_bytes(std::string_view bytes, const std::string& path) {
   FileRead r;
   r.path = path;
-  if (static_cast<std::int64_t>(bytes.size()) > kMaxFileBytes) return refused(r, ReadError::kTooLarge);
-  Decoded decoded = decode(bytes);
-  r.encoding = decoded.encoding;
-  if (decoded.error != ReadError::kNone) return refused(r, decoded.error, decoded.detail);
-  if (decoded.text.count(u'\n') >= kMaxLines) return refused(r, ReadError::kTooManyLines);
-
-  Parsed parsed = parse(decoded.text);
-  decoded.text = QString();  // the rows hold what is needed
+  if (static_cast<std::int64_t>(bytes.size()) > kMaxFileBytes) return refused(std::move(r), ReadError::kTooLarge);
+  Parsed parsed;
+  {
+    const Decoded decoded = decode(bytes);
+    r.encoding = decoded.encoding;
+    if (decoded.error != ReadError::kNone) return refused(std::move(r), decoded.error, decoded.detail);
+    const std::string_view text = decoded.text();
+    if (std::count(text.begin(), text.end(), '\n') >= kMaxLines) {
+      return refused(std::move(r), ReadError::kTooManyLines);
+    }
+    Entries entries(r, path);
+    parsed = parse(decoded, entries);
+  }  // the text goes: the entries hold what is needed
   r.format = parsed.format;
   r.separator = parsed.separator;
   r.header = parsed.header;
-  if (parsed.error != ReadError::kNone) return refused(r, parsed.error, parsed.detail);
-
-  const std::string name = file_name(path);
-  // Views of the names taken, in r.entries (reserved: it never moves).
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(parsed.rows.size());
-  r.entries.reserve(parsed.rows.size());
-  for (Row& row : parsed.rows) {
-    SkippedLine skip{name, row.line, parsed.items, SkipReason::kUnreadable, SkippedLine::Why::kNone, {}};
-    if (row.why != SkippedLine::Why::kNone) {
-      skip.why = row.why;
-      skip.detail = snippet(row.what);
-      r.skipped.push_back(std::move(skip));
-      continue;
-    }
-    std::string& utf8 = row.name;
-    if (utf8.empty()) {
-      skip.reason = SkipReason::kEmptyName;
-      skip.detail = QString::fromStdString(row.meaning).left(40).toStdString();
-      r.skipped.push_back(std::move(skip));
-      continue;
-    }
-    const QString word = QString::fromStdString(utf8);
-    if (word.size() > kMaxNameLength || word.count(u' ') >= kMaxNameWords) {
-      skip.why = SkippedLine::Why::kTooLong;
-      skip.detail = word.left(40).toStdString();
-    } else if (!has_letter(utf8)) {
-      skip.reason = SkipReason::kNoLetter;
-      skip.detail = utf8;
-    } else if (not_a_word(word)) {
-      skip.why = SkippedLine::Why::kNotAWord;
-      skip.detail = word.left(40).toStdString();
-    } else if (seen.count(utf8)) {
-      skip.reason = SkipReason::kDuplicate;
-      skip.detail = utf8;
-    } else {
-      Entry e{std::move(utf8), std::move(row.meaning), row.line};
-      if (e.meaning.empty()) ++r.empty_meanings;
-      r.entries.push_back(std::move(e));
-      seen.insert(r.entries.back().name);
-      continue;
-    }
-    r.skipped.push_back(std::move(skip));
-  }
+  if (parsed.error != ReadError::kNone) return refused(std::move(r), parsed.error, parsed.detail);
+  for (SkippedLine& s : r.skipped) s.item = parsed.items;
   if (r.entries.empty()) {
-    FileRead empty = refused(r, ReadError::kNoWords);
-    empty.skipped = std::move(r.skipped);  // they tell why nothing was found
+    std::vector<SkippedLine> skipped = std::move(r.skipped);  // they tell why nothing was found
+    FileRead empty = refused(std::move(r), ReadError::kNoWords);
+    empty.skipped = std::move(skipped);
     return empty;
   }
   return r;

@@ -8,6 +8,8 @@
 #include <random>
 
 #include "json/gbk_codec.h"
+#include "json/value.h"
+#include "json/writer.h"
 #include "test_util.h"
 
 namespace vd {
@@ -311,6 +313,34 @@ TEST(JsonWrite, UndefinedIsLeftOutOrNull) {
   EXPECT_EQ(doc.member_names(names, ""), 2);  // the undefined member still has its name
   ASSERT_TRUE(doc.set_parsed("", ""));
   EXPECT_EQ(doc.to_text(), "");
+}
+
+// The size found without writing is the length of the text written, whatever
+// the text holds: escapes, GBK characters and characters without a GBK form,
+// numbers, holes and undefined members.
+TEST(JsonWrite, SizeIsTheLengthOfTheText) {
+  const Text texts[] = {
+      "[]",
+      "{}",
+      "0",
+      R"("")",
+      R"({"a":[1,,3,-1.5e-7,1e400,NaN],"b":{},"c":[],"d":{"e":[[],{}]},"t":true,"f":false,"n":null})",
+      R"(["\"\\\b\t\n\f\r\u0001\u007f", "\u00e9\u4e2d\u20ac\ud83d\ude00\u05d0\uffff", "plain ascii text"])",
+      G(R"({"名字":"中文的释义，很长很长很长很长","\u05d0":"x"})"),
+      R"({"Vocabulary_database":[{"Name":"a","Meaning":"b","Occurrences":12,"last_time":-3}]})",
+  };
+  for (const Text& text : texts) {
+    SCOPED_TRACE(text);
+    JsonDocument doc;
+    ASSERT_TRUE(doc.load(text, text[0] == '"'));  // a string read as itself
+    EXPECT_EQ(json::json_size(doc.engine->root), doc.to_text().size());
+  }
+  JsonDocument doc;
+  ASSERT_TRUE(doc.load(R"({"a":1,"b":2})"));
+  ASSERT_TRUE(doc.set_parsed("a", ""));  // an undefined member is left out
+  EXPECT_EQ(json::json_size(doc.engine->root), doc.to_text().size());
+  ASSERT_TRUE(doc.set_parsed("", ""));
+  EXPECT_EQ(json::json_size(doc.engine->root), 0u);
 }
 
 // The fast GBK tables decode and encode as the text layer does.

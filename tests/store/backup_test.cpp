@@ -69,6 +69,13 @@ TEST_F(Backup, CopiesTheFileUnderItsTimeAndKeepsTheNewestThirty) {
   EXPECT_FALSE(vocab_file::has_backup_of_day(file(), at(40 * 60 * 24)));
   // No file, no copy, and that is no failure.
   EXPECT_EQ(vocab_file::back_up(dir_ + "/missing.json", at(0), 30), std::string());
+  // A file larger than the piece copied at a time comes over whole.
+  std::string large;
+  for (int i = 0; i < 300000; ++i) large += static_cast<char>(i * 7 % 251);
+  put_file(large);
+  const auto third = vocab_file::back_up(file(), at(50 * 60 * 24), 30);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(testing::read_bytes(*third), large);
 }
 
 TEST_F(Backup, TheFirstSaveOfADayKeepsACopyWhenTheProgramAsks) {

@@ -116,6 +116,29 @@ TEST_F(WordStoreTest, TextsInUtf8KeepEveryCharacter) {
   EXPECT_EQ(words().word(35), (Word{"ice cream", "", {0, 0, 0}}));
 }
 
+// The names handed over one by one, and the meanings read one at a time, are
+// those of the bulk read, whatever the records hold.
+TEST_F(WordStoreTest, NamesAndMeaningsOneByOneAreThoseOfTheBulkRead) {
+  put_file(
+      "{\"Total_number_of_guesses\":0,\"Vocabulary_database\":["
+      "{\"Name\":\"cat\",\"Meaning\":\"\xC3\xA8\"},5,{\"Meaning\":\"no name\"},{\"Name\":12,\"Meaning\":true},"
+      "{\"Name\":\"na\\u00efve \\ud83d\\ude00\",\"Meaning\":\"\\u05d0\"},{\"Name\":\"a name longer than fourteen\"}]}");
+  ASSERT_EQ(words().append_words({{"ice cream", "雪糕 😀"}}), 7);
+  const std::vector<WordText> texts = words().texts_utf8();
+  ASSERT_EQ(texts.size(), 7u);
+  EXPECT_EQ(texts[4], (WordText{"naïve 😀", "א"}));
+  std::vector<WordText> one_by_one;
+  with_words([&](WordStore& store) {
+    store.each_name_utf8([&](int32_t index, std::string_view name) {
+      EXPECT_EQ(index, static_cast<int32_t>(one_by_one.size()));
+      one_by_one.push_back({std::string(name), store.meaning_utf8(index)});
+    });
+  });
+  EXPECT_EQ(one_by_one, texts);
+  EXPECT_EQ(words().meaning_utf8(7), "");
+  EXPECT_EQ(words().meaning_utf8(-1), "");
+}
+
 TEST_F(WordStoreTest, AppendingMakesTheWordListWhenTheFileHasNone) {
   put_file("{\"Total_number_of_guesses\":4,\"note\":1}");
   EXPECT_EQ(words().append_words({{"cat", "猫"}}), 1);

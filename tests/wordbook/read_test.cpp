@@ -135,6 +135,22 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReadFormat, ::testing::ValuesIn(kReadCases), 
   return name;
 });
 
+// A list of words alone, one to a line: each line is a word without a
+// meaning, whatever ends the lines.
+TEST(ReadLines, AListOfWordsAloneGivesAWordForEachLine) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    const std::string text = std::string("apple") + end + "ice cream" + end + end + "banana" + end;
+    const FileRead r = read_bytes(text, "words.txt");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.separator, 0);
+    std::vector<Expected> got;
+    for (const Entry& e : r.entries) got.push_back({e.name, e.meaning, e.line});
+    EXPECT_EQ(got, (std::vector<Expected>{{"apple", "", 1}, {"ice cream", "", 2}, {"banana", "", 4}}));
+    EXPECT_EQ(r.empty_meanings, 3);
+  }
+}
+
 // Lines the parser cannot read, and names that are no words, are skipped
 // with the reason why; the rest of the file is read.
 TEST(ReadLines, SkipsWhatIsNoWordAndReadsOnAfterAnUnclosedQuote) {
@@ -174,6 +190,30 @@ TEST(ReadHtml, ReducesAnkiFieldsToText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);
     EXPECT_EQ(detail::html_to_text(QString::fromUtf8(c.html)).toStdString(), c.text);
+  }
+}
+
+// Names and meanings are normalized in UTF-8 as Qt's string rules would:
+// every kind of white space, zero-width marks and control characters.
+TEST(ReadNormalize, Utf8TextIsNormalizedAsAQStringWouldBe) {
+  EXPECT_EQ(detail::normalize_utf8(" ice\u3000\u200b  cream\t"), "ice cream");
+  const char* const cases[] = {
+      "",
+      "  \t ",
+      "a\t\n\r\f\vb",
+      "\u00a0a\u3000\u2003b\u202f",
+      "\u0085x\u2028y\u2029z",
+      "a\u200bb\u200c\u200d\ufeffc",
+      "a \u200b b",
+      "\x01\x1f"
+      "a\x7f\x0e b",
+      "中 文\u3000😀",
+      "naïve  café",
+      "\u180e\u1680x\u205f",
+      "\ufeff\u00a0lead",
+  };
+  for (const char* c : cases) {
+    EXPECT_EQ(detail::normalize_utf8(c), detail::normalize(detail::to_qstring(c)).toStdString()) << c;
   }
 }
 
