@@ -77,6 +77,101 @@ QString place(const wordbook::SkippedLine& s) {
   return text(s.item ? texts().item_number : texts().line_number).arg(s.line);
 }
 
+using Plan = std::shared_ptr<const ImportPlan>;
+
+// The column headers the tables share.
+struct Columns {
+  QString word = text(texts().column_word), meaning = text(texts().column_meaning),
+          current = text(texts().column_current), incoming = text(texts().column_incoming),
+          file = text(texts().column_file), line = text(texts().column_line);
+};
+
+QTableView* new_words_table(const Plan& plan, const Columns& c) {
+  return table(u"表格_新单词", {c.word, c.meaning, c.file, c.line}, plan->new_words.size(),
+               [plan](int row, int column) {
+                 const wordbook::NewWord& w = plan->new_words[row];
+                 switch (column) {
+                   case 0:
+                     return utf8(w.name);
+                   case 1:
+                     return utf8(w.meaning);
+                   case 2:
+                     return utf8(w.file);
+                   default:
+                     return text(texts().line_number).arg(w.line);
+                 }
+               });
+}
+
+// The words already there, in the vocabulary's order, with what the import
+// does to each. (The pointers point into the plan, which the model's cells
+// keep.)
+QTableView* known_words_table(const Plan& plan, const Columns& c) {
+  struct Known {
+    const KnownWord* word;
+    const Text* what;
+  };
+  auto known = std::make_shared<std::vector<Known>>();
+  for (const KnownWord& w : plan->unchanged) known->push_back({&w, &texts().meaning_same});
+  for (const KnownWord& w : plan->filled) known->push_back({&w, &texts().meaning_filled});
+  for (const KnownWord& w : plan->differing) known->push_back({&w, &texts().meaning_differs});
+  std::stable_sort(known->begin(), known->end(),
+                   [](const Known& a, const Known& b) { return a.word->index < b.word->index; });
+  return table(u"表格_已有单词", {c.word, c.current, c.incoming, text(texts().column_what)}, known->size(),
+               [known, plan](int row, int column) {
+                 const Known& k = (*known)[row];
+                 switch (column) {
+                   case 0:
+                     return utf8(k.word->name);
+                   case 1:
+                     return utf8(k.word->current);
+                   case 2:
+                     return utf8(k.word->incoming);
+                   default:
+                     return text(*k.what);
+                 }
+               });
+}
+
+QTableView* differing_table(const Plan& plan, const Columns& c) {
+  return table(u"表格_释义不同", {c.word, c.current, c.incoming}, plan->differing.size(), [plan](int row, int column) {
+    const KnownWord& w = plan->differing[row];
+    return utf8(column == 0 ? w.name : column == 1 ? w.current : w.incoming);
+  });
+}
+
+QTableView* phrases_table(const Plan& plan, const Columns& c) {
+  return table(u"表格_短语", {c.word}, plan->phrases.size(), [plan](int row, int) { return utf8(plan->phrases[row]); });
+}
+
+// Only the first skipped lines are listed; the rest are counted below them.
+QWidget* skipped_page(const Plan& plan, const Columns& c) {
+  const std::size_t listed = std::min(plan->skipped.size(), wordbook::kSkippedShown);
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(table(u"表格_跳过的行", {c.file, c.line, text(texts().column_reason), text(texts().column_detail)},
+                          listed, [plan](int row, int column) {
+                            const wordbook::SkippedLine& s = plan->skipped[row];
+                            switch (column) {
+                              case 0:
+                                return utf8(s.file);
+                              case 1:
+                                return place(s);
+                              case 2:
+                                return utf8(wordbook::reason_text(s.reason, Language::kChinese));
+                              default:
+                                return utf8(s.detail);
+                            }
+                          }));
+  if (plan->skipped.size() > listed) {
+    auto* more = new QLabel(counted(texts().more_skipped, plan->skipped.size() - listed));
+    more->setObjectName(QStringLiteral(u"标签_未列出"));
+    layout->addWidget(more);
+  }
+  return page;
+}
+
 }  // namespace
 
 ImportPreview::ImportPreview(std::shared_ptr<const ImportPlan> plan, QWidget* parent)
@@ -88,101 +183,21 @@ ImportPreview::ImportPreview(std::shared_ptr<const ImportPlan> plan, QWidget* pa
   setFont(f);
   resize(640, 480);
   const ImportPlan& p = *plan_;
-  const Language zh = Language::kChinese;
 
-  编辑框_摘要 = new QPlainTextEdit(utf8(wordbook::plan_summary(p, zh)));
+  编辑框_摘要 = new QPlainTextEdit(utf8(wordbook::plan_summary(p, Language::kChinese)));
   编辑框_摘要->setObjectName(QStringLiteral(u"编辑框_摘要"));
   编辑框_摘要->setReadOnly(true);
   编辑框_摘要->setMaximumHeight(160);
 
+  const Columns columns;
+  const std::size_t known = p.unchanged.size() + p.filled.size() + p.differing.size();
   分页_内容 = new QTabWidget;
   分页_内容->setObjectName(QStringLiteral(u"分页_内容"));
-  const QString word = text(texts().column_word), meaning = text(texts().column_meaning),
-                current = text(texts().column_current), incoming = text(texts().column_incoming),
-                file = text(texts().column_file), line = text(texts().column_line);
-
-  分页_内容->addTab(table(u"表格_新单词", {word, meaning, file, line}, p.new_words.size(),
-                          [plan = plan_](int row, int column) {
-                            const wordbook::NewWord& w = plan->new_words[row];
-                            switch (column) {
-                              case 0:
-                                return utf8(w.name);
-                              case 1:
-                                return utf8(w.meaning);
-                              case 2:
-                                return utf8(w.file);
-                              default:
-                                return text(texts().line_number).arg(w.line);
-                            }
-                          }),
-                    counted(texts().new_words_tab, p.new_words.size()));
-
-  // The words already there, in the vocabulary's order, with what the import
-  // does to each.
-  // (The pointers point into the plan, which the model's cells keep.)
-  struct Known {
-    const KnownWord* word;
-    const Text* what;
-  };
-  auto known = std::make_shared<std::vector<Known>>();
-  for (const KnownWord& w : p.unchanged) known->push_back({&w, &texts().meaning_same});
-  for (const KnownWord& w : p.filled) known->push_back({&w, &texts().meaning_filled});
-  for (const KnownWord& w : p.differing) known->push_back({&w, &texts().meaning_differs});
-  std::stable_sort(known->begin(), known->end(),
-                   [](const Known& a, const Known& b) { return a.word->index < b.word->index; });
-  分页_内容->addTab(table(u"表格_已有单词", {word, current, incoming, text(texts().column_what)}, known->size(),
-                          [known, plan = plan_](int row, int column) {
-                            const Known& k = (*known)[row];
-                            switch (column) {
-                              case 0:
-                                return utf8(k.word->name);
-                              case 1:
-                                return utf8(k.word->current);
-                              case 2:
-                                return utf8(k.word->incoming);
-                              default:
-                                return text(*k.what);
-                            }
-                          }),
-                    counted(texts().known_words_tab, known->size()));
-
-  分页_内容->addTab(table(u"表格_释义不同", {word, current, incoming}, p.differing.size(),
-                          [plan = plan_](int row, int column) {
-                            const KnownWord& w = plan->differing[row];
-                            return utf8(column == 0 ? w.name : column == 1 ? w.current : w.incoming);
-                          }),
-                    counted(texts().differing_tab, p.differing.size()));
-
-  分页_内容->addTab(
-      table(u"表格_短语", {word}, p.phrases.size(), [plan = plan_](int row, int) { return utf8(plan->phrases[row]); }),
-      counted(texts().phrases_tab, p.phrases.size()));
-
-  // Only the first skipped lines are listed; the rest are counted.
-  const std::size_t listed = std::min(p.skipped.size(), wordbook::kSkippedShown);
-  auto* skipped_page = new QWidget;
-  auto* skipped_layout = new QVBoxLayout(skipped_page);
-  skipped_layout->setContentsMargins(0, 0, 0, 0);
-  skipped_layout->addWidget(table(u"表格_跳过的行",
-                                  {file, line, text(texts().column_reason), text(texts().column_detail)}, listed,
-                                  [plan = plan_](int row, int column) {
-                                    const wordbook::SkippedLine& s = plan->skipped[row];
-                                    switch (column) {
-                                      case 0:
-                                        return utf8(s.file);
-                                      case 1:
-                                        return place(s);
-                                      case 2:
-                                        return utf8(wordbook::reason_text(s.reason, Language::kChinese));
-                                      default:
-                                        return utf8(s.detail);
-                                    }
-                                  }));
-  if (p.skipped.size() > listed) {
-    auto* more = new QLabel(counted(texts().more_skipped, p.skipped.size() - listed));
-    more->setObjectName(QStringLiteral(u"标签_未列出"));
-    skipped_layout->addWidget(more);
-  }
-  分页_内容->addTab(skipped_page, counted(texts().skipped_tab, p.skipped.size()));
+  分页_内容->addTab(new_words_table(plan_, columns), counted(texts().new_words_tab, p.new_words.size()));
+  分页_内容->addTab(known_words_table(plan_, columns), counted(texts().known_words_tab, known));
+  分页_内容->addTab(differing_table(plan_, columns), counted(texts().differing_tab, p.differing.size()));
+  分页_内容->addTab(phrases_table(plan_, columns), counted(texts().phrases_tab, p.phrases.size()));
+  分页_内容->addTab(skipped_page(plan_, columns), counted(texts().skipped_tab, p.skipped.size()));
 
   选择框_替换释义 = new QCheckBox(counted(texts().replace_differing, p.differing.size()));
   选择框_替换释义->setObjectName(QStringLiteral(u"选择框_替换释义"));
