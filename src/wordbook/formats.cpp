@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "wordbook/internal.h"
 
@@ -424,14 +425,32 @@ bool english_locale(const QString& locale) {
   return l == u"en" || l.startsWith(u"en_") || l.startsWith(u"en-");
 }
 
+struct KvIdentifier {
+  QString id, locale;
+};
+
+// The identifiers of the word's side and of the meaning's: the English one
+// (else the first), and a Chinese one when there is one (else the first other).
+std::pair<QString, QString> kvtml_sides(const std::vector<KvIdentifier>& identifiers) {
+  if (identifiers.empty()) return {u"0"_s, u"1"_s};
+  auto en = std::find_if(identifiers.begin(), identifiers.end(),
+                         [](const KvIdentifier& i) { return english_locale(i.locale); });
+  const QString word_id = (en != identifiers.end() ? *en : identifiers.front()).id;
+  QString meaning_id;
+  for (const KvIdentifier& i : identifiers) {
+    if (i.id == word_id) continue;
+    const bool chinese = i.locale.trimmed().toLower().startsWith(u"zh");
+    if (meaning_id.isEmpty() || chinese) meaning_id = i.id;
+    if (chinese) break;
+  }
+  return {word_id, meaning_id};
+}
+
 Parsed parse_kvtml(const QString& text, RowSink& rows) {
   Parsed out;
   out.format = Format::kKvtml;
   QXmlStreamReader xml(text);
-  struct Identifier {
-    QString id, locale;
-  };
-  std::vector<Identifier> identifiers;
+  std::vector<KvIdentifier> identifiers;
   struct KvEntry {
     int line = 0;
     std::map<QString, QString> texts;  // identifier -> text
@@ -483,20 +502,7 @@ Parsed parse_kvtml(const QString& text, RowSink& rows) {
     out.error = ReadError::kNotKvtml;
     return out;
   }
-  QString word_id = u"0"_s, meaning_id = u"1"_s;
-  if (!identifiers.empty()) {
-    auto en = std::find_if(identifiers.begin(), identifiers.end(),
-                           [](const Identifier& i) { return english_locale(i.locale); });
-    word_id = (en != identifiers.end() ? *en : identifiers.front()).id;
-    // The other side: a Chinese one when there is one, else the first other.
-    meaning_id.clear();
-    for (const Identifier& i : identifiers) {
-      if (i.id == word_id) continue;
-      const bool chinese = i.locale.trimmed().toLower().startsWith(u"zh");
-      if (meaning_id.isEmpty() || chinese) meaning_id = i.id;
-      if (chinese) break;
-    }
-  }
+  const auto [word_id, meaning_id] = kvtml_sides(identifiers);
   rows.expect(entries.size());
   Row row;
   for (const KvEntry& e : entries) {
