@@ -206,6 +206,55 @@ const std::set<QString>& meaning_headers() {
   return names;
 }
 
+// Whether a field holds an ASCII letter; with `html`, letters inside tags and
+// entities ("<div>", "&nbsp;") do not count.
+bool has_latin_letter(std::string_view field, bool html) {
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    if (html && c == '<') {
+      const std::size_t close = field.find('>', i);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    if (html && c == '&') {
+      const std::size_t semi = field.find(';', i);
+      if (semi != std::string_view::npos && semi - i <= 10) {
+        i = semi;
+        continue;
+      }
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
+}
+
+// A list without column names may give the meaning first ("放弃,abandon"):
+// true when, in the first records, a meaning-like first column (no letter)
+// followed by a word-like second one is the more common shape.
+bool meaning_first(std::string_view text, std::string_view separator, std::size_t from, int line, bool html,
+                   const std::set<int>& not_fields = {}) {
+  constexpr int kSample = 200;
+  RecordReader reader(text, separator, from, line);
+  Record r;
+  std::vector<std::string_view> use;
+  int in_order = 0, swapped = 0;
+  for (int n = 0; n < kSample && reader.next(r);) {
+    if (r.unclosed || blank(r)) continue;
+    ++n;
+    use.clear();
+    for (std::size_t i = 0; i < r.size && use.size() < 2; ++i) {
+      if (!not_fields.count(static_cast<int>(i))) use.push_back(r.field(i));
+    }
+    if (use.size() < 2) continue;
+    const bool first = has_latin_letter(use[0], html), second = has_latin_letter(use[1], html);
+    if (first) ++in_order;
+    if (!first && second) ++swapped;
+  }
+  return swapped > in_order;
+}
+
 // Hands the records' words to `rows`: the word and the meaning from their
 // columns, HTML reduced when asked; blank lines are passed over.
 void take_records(RecordReader& reader, int word_col, int meaning_col, bool html, RowSink& rows,
@@ -273,6 +322,8 @@ Parsed parse_separated(std::string_view text, RowSink& rows) {
     meaning_col = h.meaning;
     from = probe.pos();
     line = probe.line();
+  } else if (!split.empty() && meaning_first(text, split, from, line, false)) {
+    std::swap(word_col, meaning_col);
   }
   rows.expect(most_records(text, from));
   RecordReader reader(text, split, from, line);
@@ -343,6 +394,7 @@ Parsed parse_anki(std::string_view text, RowSink& rows) {
   if (sep.isNull()) sep = QChar(u'\t');
   out.separator = static_cast<char>(sep.unicode());
   int word_col = 0, meaning_col = 1;
+  bool named = false;  // the #columns line names the word's or the meaning's column
   if (!columns.isEmpty()) {
     std::vector<QString> names;
     for (const QString& n : columns.split(sep)) names.push_back(n);
@@ -354,9 +406,12 @@ Parsed parse_anki(std::string_view text, RowSink& rows) {
     if (h.word >= 0) word_col = h.word;
     if (h.meaning >= 0) meaning_col = h.meaning;
     if (h.word >= 0 && h.meaning < 0) meaning_col = h.word == 0 ? 1 : 0;
+    if (h.word < 0 && h.meaning >= 0) word_col = h.meaning == 0 ? 1 : 0;
+    named = h.word >= 0 || h.meaning >= 0;
   }
-  rows.expect(most_records(text, pos));
   const std::string split = separator_bytes(sep);
+  if (!named && meaning_first(text, split, pos, line, html, not_fields)) std::swap(word_col, meaning_col);
+  rows.expect(most_records(text, pos));
   RecordReader reader(text, split, pos, line);
   take_records(reader, word_col, meaning_col, html, rows, not_fields);
   return out;

@@ -48,7 +48,9 @@ TEST_P(ReadFormat, GivesTheWordsInFileOrderAndTellsWhatItSkipped) {
   ASSERT_TRUE(r.ok()) << read_error_text(r, Language::kEnglish);
   EXPECT_EQ(r.format, c.format);
   EXPECT_EQ(r.encoding, c.encoding);
-  if (c.format != Format::kWordBookJson && c.format != Format::kKvtml) EXPECT_EQ(r.separator, c.separator);
+  if (c.format != Format::kWordBookJson && c.format != Format::kKvtml) {
+    EXPECT_EQ(r.separator, c.separator);
+  }
   EXPECT_EQ(r.header, c.header);
   std::vector<Expected> got;
   int empty = 0;
@@ -173,6 +175,35 @@ TEST(ReadLines, SkipsWhatIsNoWordAndReadsOnAfterAnUnclosedQuote) {
   EXPECT_EQ(r.skipped[1].why, SkippedLine::Why::kNotAWord);
   EXPECT_EQ(r.skipped[2].reason, SkipReason::kNoLetter);  // the columns the wrong way round
   EXPECT_EQ(r.skipped[3].why, SkippedLine::Why::kTooLong);
+}
+
+// Without column names, a list that gives the meaning first in most lines is
+// read the other way round; one where the word comes first in as many lines
+// is not.
+TEST(ReadLines, AListGivingTheMeaningFirstIsReadTheOtherWayRound) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::vector<Expected> entries;
+  } cases[] = {
+      {"list.csv",
+       "放弃,abandon\n吸收；使专心,absorb\n冰淇淋,ice cream\n",
+       {{"abandon", "放弃", 1}, {"absorb", "吸收；使专心", 2}, {"ice cream", "冰淇淋", 3}}},
+      {"list.tsv", "一月\tJanuary\n\n2月\tFebruary\ncat\t猫\n", {{"January", "一月", 1}, {"February", "2月", 3}}},
+      {"anki.txt",
+       "#separator:tab\n#html:true\n<div>放弃</div>\t<b>abandon</b>\n猜&nbsp;测\tguess\n",
+       {{"abandon", "放弃", 3}, {"guess", "猜 测", 4}}},
+      {"even.csv", "cat,猫\n狗,dog\n", {{"cat", "猫", 1}}},
+      {"header.csv", "中文,英文\n放弃,abandon\n", {{"abandon", "放弃", 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileRead r = read_bytes(c.text, c.name);
+    ASSERT_TRUE(r.ok()) << read_error_text(r, Language::kEnglish);
+    std::vector<Expected> got;
+    for (const Entry& e : r.entries) got.push_back({e.name, e.meaning, e.line});
+    EXPECT_EQ(got, c.entries);
+  }
 }
 
 TEST(ReadHtml, ReducesAnkiFieldsToText) {
