@@ -195,6 +195,7 @@ TEST(ReadLines, AListGivingTheMeaningFirstIsReadTheOtherWayRound) {
        {{"abandon", "放弃", 3}, {"guess", "猜 测", 4}}},
       {"even.csv", "cat,猫\n狗,dog\n", {{"cat", "猫", 1}}},
       {"header.csv", "中文,英文\n放弃,abandon\n", {{"abandon", "放弃", 2}}},
+      {"columns.txt", "#separator:tab\n#columns:释义\tnote\n放弃\tabandon\n", {{"abandon", "放弃", 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
