@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "wordbook/internal.h"
@@ -198,6 +199,12 @@ const std::set<QString>& word_headers() {
                                           u"phrase"_s, u"expression"_s, u"词条"_s};
   return names;
 }
+// Meaning columns that usually hold an English explanation rather than the
+// Chinese meaning ("word,phonetic,definition,translation").
+const std::set<QString>& definition_headers() {
+  static const std::set<QString> names = {u"definition"_s, u"definitions"_s, u"description"_s, u"back"_s};
+  return names;
+}
 const std::set<QString>& meaning_headers() {
   static const std::set<QString> names = {
       u"meaning"_s,    u"meanings"_s,    u"释义"_s, u"中文"_s,    u"意思"_s, u"翻译"_s,       u"translation"_s,
@@ -230,29 +237,45 @@ bool has_latin_letter(std::string_view field, bool html) {
   return false;
 }
 
-// A list without column names may give the meaning first ("放弃,abandon"):
-// true when, in the first records, a meaning-like first column (no letter)
-// followed by a word-like second one is the more common shape.
-bool meaning_first(std::string_view text, std::string_view separator, std::size_t from, int line, bool html,
-                   const std::set<int>& not_fields = {}) {
+// A phonetic transcription: "/əˈbændən/" or "[əˈbændən]".
+bool phonetic(std::string_view field) {
+  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+  return field.size() >= 3 && (field.front() == '/' || field.front() == '[') &&
+         (field.back() == '/' || field.back() == ']');
+}
+
+// The word's and the meaning's columns of a list without column names, from
+// its first records: the word comes first unless a first column without an
+// ASCII letter before a second with one ("放弃,abandon") is the more common
+// shape; and a column of phonetic transcriptions between the word and the
+// meaning ("abandon,/əˈbændən/,放弃") is stepped over.
+std::pair<int, int> guess_columns(std::string_view text, std::string_view separator, std::size_t from, int line,
+                                  bool html, const std::set<int>& not_fields = {}) {
   constexpr int kSample = 200;
   RecordReader reader(text, separator, from, line);
   Record r;
   std::vector<std::string_view> use;
-  int in_order = 0, swapped = 0;
+  int in_order = 0, swapped = 0, three = 0, phonetic_second = 0;
   for (int n = 0; n < kSample && reader.next(r);) {
     if (r.unclosed || blank(r)) continue;
     ++n;
     use.clear();
-    for (std::size_t i = 0; i < r.size && use.size() < 2; ++i) {
+    for (std::size_t i = 0; i < r.size && use.size() < 3; ++i) {
       if (!not_fields.count(static_cast<int>(i))) use.push_back(r.field(i));
     }
     if (use.size() < 2) continue;
     const bool first = has_latin_letter(use[0], html), second = has_latin_letter(use[1], html);
     if (first) ++in_order;
     if (!first && second) ++swapped;
+    if (use.size() == 3) {
+      ++three;
+      phonetic_second += phonetic(use[1]);
+    }
   }
-  return swapped > in_order;
+  if (swapped > in_order) return {1, 0};
+  if (three > 0 && phonetic_second * 2 > three) return {0, 2};
+  return {0, 1};
 }
 
 // Hands the records' words to `rows`: the word and the meaning from their
@@ -322,8 +345,8 @@ Parsed parse_separated(std::string_view text, RowSink& rows) {
     meaning_col = h.meaning;
     from = probe.pos();
     line = probe.line();
-  } else if (!split.empty() && meaning_first(text, split, from, line, false)) {
-    std::swap(word_col, meaning_col);
+  } else if (!split.empty()) {
+    std::tie(word_col, meaning_col) = guess_columns(text, split, from, line, false);
   }
   rows.expect(most_records(text, from));
   RecordReader reader(text, split, from, line);
@@ -410,7 +433,7 @@ Parsed parse_anki(std::string_view text, RowSink& rows) {
     named = h.word >= 0 || h.meaning >= 0;
   }
   const std::string split = separator_bytes(sep);
-  if (!named && meaning_first(text, split, pos, line, html, not_fields)) std::swap(word_col, meaning_col);
+  if (!named) std::tie(word_col, meaning_col) = guess_columns(text, split, pos, line, html, not_fields);
   rows.expect(most_records(text, pos));
   RecordReader reader(text, split, pos, line);
   take_records(reader, word_col, meaning_col, html, rows, not_fields);
@@ -578,12 +601,17 @@ Row make_row(const QString& name, const QString& meaning, int line) {
 
 HeaderColumns header_columns(const std::vector<QString>& fields) {
   HeaderColumns h;
+  bool meaning_is_definition = false;  // an English definition, taken only when no translation is there
   for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
     const QString f = folded(fields[static_cast<std::size_t>(i)]);
     if (h.word < 0 && word_headers().count(f)) {
       h.word = i;
-    } else if (h.meaning < 0 && meaning_headers().count(f)) {
-      h.meaning = i;
+    } else if ((h.meaning < 0 || meaning_is_definition) && meaning_headers().count(f)) {
+      const bool definition = definition_headers().count(f) > 0;
+      if (h.meaning < 0 || !definition) {
+        h.meaning = i;
+        meaning_is_definition = definition;
+      }
     }
   }
   return h;

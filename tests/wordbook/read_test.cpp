@@ -177,10 +177,12 @@ TEST(ReadLines, SkipsWhatIsNoWordAndReadsOnAfterAnUnclosedQuote) {
   EXPECT_EQ(r.skipped[3].why, SkippedLine::Why::kTooLong);
 }
 
-// Without column names, a list that gives the meaning first in most lines is
-// read the other way round; one where the word comes first in as many lines
-// is not.
-TEST(ReadLines, AListGivingTheMeaningFirstIsReadTheOtherWayRound) {
+// Where the word and the meaning are. Without column names: the meaning
+// first in most lines reads the columns the other way round (the word first
+// in as many lines does not), and a column of phonetic transcriptions after
+// the word is stepped over. With them: a translation is preferred to an
+// English definition, and a name for the meaning alone still finds the word.
+TEST(ReadColumns, TheWordAndTheMeaningAreFoundInTheirColumns) {
   const struct {
     const char* name;
     const char* text;
@@ -196,6 +198,13 @@ TEST(ReadLines, AListGivingTheMeaningFirstIsReadTheOtherWayRound) {
       {"even.csv", "cat,猫\n狗,dog\n", {{"cat", "猫", 1}}},
       {"header.csv", "中文,英文\n放弃,abandon\n", {{"abandon", "放弃", 2}}},
       {"columns.txt", "#separator:tab\n#columns:释义\tnote\n放弃\tabandon\n", {{"abandon", "放弃", 3}}},
+      {"phonetic.csv",
+       "abandon,/əˈbændən/,放弃\nabsorb,[əbˈsɔːb],吸收\nguess,,猜\n",
+       {{"abandon", "放弃", 1}, {"absorb", "吸收", 2}, {"guess", "猜", 3}}},
+      {"ecdict.csv",
+       "word,phonetic,definition,translation\nabandon,əˈbændən,v. give up,v. 放弃\n",
+       {{"abandon", "v. 放弃", 2}}},
+      {"front_back.csv", "Front,Back\ncat,猫\n", {{"cat", "猫", 2}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
