@@ -278,10 +278,90 @@ std::pair<int, int> guess_columns(std::string_view text, std::string_view separa
   return {0, 1};
 }
 
+// "n." "vt." "adj." ...: a part of speech that starts a meaning.
+bool part_of_speech(std::string_view s) {
+  static constexpr std::string_view kNames[] = {"n",    "v",    "vt",  "vi",  "adj", "adv", "prep",
+                                                "conj", "pron", "num", "art", "int", "aux", "interj",
+                                                "abbr", "a",    "ad",  "pl",  "phr", "det", "modal"};
+  std::size_t k = 0;
+  while (k < s.size() && ((s[k] >= 'a' && s[k] <= 'z') || (s[k] >= 'A' && s[k] <= 'Z'))) ++k;
+  if (k == 0 || k >= s.size() || s[k] != '.') return false;
+  std::string token(s.substr(0, k));
+  for (char& c : token) c = static_cast<char>(c | 0x20);
+  return std::find(std::begin(kNames), std::end(kNames), token) != std::end(kNames);
+}
+
+}  // namespace
+
+// A line that gives the word and its meaning without a separator, as plain
+// word lists do: "abandon [əˈbændən] v. 放弃；遗弃", "ice cream 冰淇淋",
+// "abandon放弃". The word is the leading run of letters, spaces, hyphens,
+// apostrophes and dots; the meaning starts where a character beyond ASCII, a
+// part of speech or a phonetic transcription (left out) follows it, and must
+// hold a character beyond ASCII. Nothing for any other line.
+std::optional<std::pair<std::string_view, std::string_view>> word_and_meaning(std::string_view line) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t i = 0;
+  while (i < line.size() && is_space(line[i])) ++i;
+  const std::size_t start = i;
+  std::size_t word_end = std::string_view::npos, meaning = 0;
+  for (; i < line.size(); ++i) {
+    const char c = line[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      if (i > start) word_end = meaning = i;
+      break;
+    }
+    if (is_space(c)) {
+      std::size_t j = i;
+      while (j < line.size() && is_space(line[j])) ++j;
+      if (j < line.size() && (static_cast<unsigned char>(line[j]) >= 0x80 || line[j] == '[' || line[j] == '/' ||
+                              part_of_speech(line.substr(j)))) {
+        word_end = i;
+        meaning = j;
+        break;
+      }
+      i = j - 1;
+      continue;
+    }
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && c != '-' && c != '\'' && c != '.') return std::nullopt;
+  }
+  if (word_end == std::string_view::npos) return std::nullopt;
+  std::string_view rest = line.substr(meaning);
+  if (!rest.empty() && (rest.front() == '[' || rest.front() == '/')) {
+    const std::size_t close = rest.find(rest.front() == '[' ? ']' : '/', 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(close + 1);
+    while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+  }
+  if (std::none_of(rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return std::nullopt;
+  }
+  return std::pair{line.substr(start, word_end - start), rest};
+}
+
+namespace {
+
+// Whether most of the first records give the word and its meaning in their
+// first field without a separator between them ("abandon v. 放弃;遗弃" read
+// with ";" as the separator): such a list is read a line at a time.
+bool word_then_meaning_lines(std::string_view text, std::string_view separator, std::size_t from, int line) {
+  constexpr int kSample = 200;
+  RecordReader reader(text, separator, from, line);
+  Record r;
+  int n = 0, split = 0;
+  while (n < kSample && reader.next(r)) {
+    if (r.unclosed || blank(r)) continue;
+    ++n;
+    split += word_and_meaning(r.field(0)).has_value();
+  }
+  return split * 2 > n;
+}
+
 // Hands the records' words to `rows`: the word and the meaning from their
 // columns, HTML reduced when asked; blank lines are passed over.
 void take_records(RecordReader& reader, int word_col, int meaning_col, bool html, RowSink& rows,
-                  const std::set<int>& not_fields = {}) {
+                  const std::set<int>& not_fields = {}, bool one_column = false) {
   Record r;
   std::vector<std::size_t> use;  // the fields that count as columns
   Row row;
@@ -300,6 +380,13 @@ void take_records(RecordReader& reader, int word_col, int meaning_col, bool html
       return c < 0 || c >= static_cast<int>(use.size()) ? std::string_view()
                                                         : r.field(use[static_cast<std::size_t>(c)]);
     };
+    if (one_column) {
+      if (const auto wm = word_and_meaning(r.field(0))) {
+        row = {normalize_utf8(wm->first), normalize_utf8(wm->second), r.line, SkippedLine::Why::kNone, {}};
+        rows.add(row);
+        continue;
+      }
+    }
     if (html) {
       row = make_row(html_to_text(to_qstring(column(word_col))), html_to_text(to_qstring(column(meaning_col))), r.line);
     } else {
@@ -321,7 +408,7 @@ Parsed parse_separated(std::string_view text, RowSink& rows) {
   const QChar sep = detect_separator(text, 0, 1);
   out.separator = static_cast<char>(sep.unicode());
   out.format = sep == u'\t' ? Format::kTsv : Format::kCsv;
-  const std::string split = sep.isNull() ? std::string() : separator_bytes(sep);  // one column: no separator
+  std::string split = sep.isNull() ? std::string() : separator_bytes(sep);  // one column: no separator
   // The first record that is not blank may name the columns.
   RecordReader probe(text, split);
   Record first;
@@ -345,12 +432,16 @@ Parsed parse_separated(std::string_view text, RowSink& rows) {
     meaning_col = h.meaning;
     from = probe.pos();
     line = probe.line();
+  } else if (!split.empty() && word_then_meaning_lines(text, split, from, line)) {
+    split.clear();  // the separator found was part of the meanings
+    out.separator = 0;
+    out.format = Format::kCsv;
   } else if (!split.empty()) {
     std::tie(word_col, meaning_col) = guess_columns(text, split, from, line, false);
   }
   rows.expect(most_records(text, from));
   RecordReader reader(text, split, from, line);
-  take_records(reader, word_col, meaning_col, false, rows);
+  take_records(reader, word_col, meaning_col, false, rows, {}, split.empty());
   return out;
 }
 

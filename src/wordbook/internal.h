@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +88,10 @@ struct HeaderColumns {
   int meaning = -1;
 };
 HeaderColumns header_columns(const std::vector<QString>& fields);
+
+// The word and the meaning of a line that gives both without a separator
+// ("abandon [əˈbændən] v. 放弃", "ice cream 冰淇淋"); nothing for other lines.
+std::optional<std::pair<std::string_view, std::string_view>> word_and_meaning(std::string_view line);
 
 // Trimmed, inner white space collapsed to one space, control characters
 // and zero-width marks dropped.

@@ -205,6 +205,9 @@ TEST(ReadColumns, TheWordAndTheMeaningAreFoundInTheirColumns) {
        "word,phonetic,definition,translation\nabandon,əˈbændən,v. give up,v. 放弃\n",
        {{"abandon", "v. 放弃", 2}}},
       {"front_back.csv", "Front,Back\ncat,猫\n", {{"cat", "猫", 2}}},
+      {"plain.txt",
+       "abandon [əˈbændən] v. 放弃;遗弃\nice cream 冰淇淋\napple\nabsorb vt.吸收;使专心\n",
+       {{"abandon", "v. 放弃;遗弃", 1}, {"ice cream", "冰淇淋", 2}, {"apple", "", 3}, {"absorb", "vt.吸收;使专心", 4}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +216,39 @@ TEST(ReadColumns, TheWordAndTheMeaningAreFoundInTheirColumns) {
     std::vector<Expected> got;
     for (const Entry& e : r.entries) got.push_back({e.name, e.meaning, e.line});
     EXPECT_EQ(got, c.entries);
+  }
+}
+
+// A line that gives the word and the meaning without a separator.
+TEST(ReadColumns, ALineOfAPlainListIsCutBetweenTheWordAndTheMeaning) {
+  const struct {
+    const char* line;
+    const char* word;  // nullptr: not cut
+    const char* meaning;
+  } cases[] = {
+      {"abandon v. 放弃", "abandon", "v. 放弃"},
+      {"  abandon  /əˈbændən/  vt.放弃", "abandon", "vt.放弃"},
+      {"abandon [əˈbændən] 放弃", "abandon", "放弃"},
+      {"look after 照顾", "look after", "照顾"},
+      {"a.m. 上午", "a.m.", "上午"},
+      {"well-known adj. 著名的", "well-known", "adj. 著名的"},
+      {"abandon放弃", "abandon", "放弃"},
+      {"abandon v. give up", nullptr, nullptr},
+      {"ice cream", nullptr, nullptr},
+      {"abandon [əˈbændən 放弃", nullptr, nullptr},
+      {"放弃 abandon", nullptr, nullptr},
+      {"C++ 语言", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto got = detail::word_and_meaning(c.line);
+    if (!c.word) {
+      EXPECT_FALSE(got.has_value());
+      continue;
+    }
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->first, c.word);
+    EXPECT_EQ(got->second, c.meaning);
   }
 }
 
