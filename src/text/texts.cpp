@@ -16,6 +16,7 @@ constexpr WordbookTexts kChineseWordbook = {
     .anki = "Anki 文本",
     .word_book_json = "单词书 JSON",
     .kvtml = "KDE kvtml",
+    .lines = "纯文本单词表",
     .utf8 = "UTF-8",
     .utf8_bom = "UTF-8（带 BOM）",
     .utf16_le = "UTF-16 LE",
@@ -64,7 +65,7 @@ constexpr WordbookTexts kChineseWordbook = {
     .usage =
         "用法：\n"
         "  vocab-drill                        打开练习窗口\n"
-        "  vocab-drill --import 文件…          导入单词表（CSV/TSV、Anki 文本、单词书 JSON、KDE kvtml）\n"
+        "  vocab-drill --import 文件…          导入单词表（CSV/TSV、Anki 文本、单词书 JSON、KDE kvtml、纯文本）\n"
         "  vocab-drill --import 文件… --dry-run 只显示会导入什么，不改动词库\n"
         "  vocab-drill --export 文件           导出词库（按扩展名：.csv、.tsv、.txt 为 Anki 文本、.json）\n"
         "  vocab-drill --help                 显示本说明\n"
@@ -85,6 +86,7 @@ constexpr WordbookTexts kEnglishWordbook = {
     .anki = "Anki text",
     .word_book_json = "word-book JSON",
     .kvtml = "KDE kvtml",
+    .lines = "plain word list",
     .utf8 = "UTF-8",
     .utf8_bom = "UTF-8 with BOM",
     .utf16_le = "UTF-16 LE",
@@ -133,7 +135,7 @@ constexpr WordbookTexts kEnglishWordbook = {
     .usage =
         "Usage:\n"
         "  vocab-drill                        open the drill window\n"
-        "  vocab-drill --import FILE...       import word lists (CSV/TSV, Anki text, word-book JSON, KDE kvtml)\n"
+        "  vocab-drill --import FILE...       import word lists (CSV/TSV, Anki text, word-book JSON, KDE kvtml, plain text)\n"
         "  vocab-drill --import FILE... --dry-run  show what would be imported, change nothing\n"
         "  vocab-drill --export FILE          export the vocabulary (by extension: .csv, .tsv, .txt = Anki text, "
         ".json)\n"

@@ -157,6 +157,7 @@ struct WordbookTexts {
   const char* anki;
   const char* word_book_json;
   const char* kvtml;
+  const char* lines;
   const char* utf8;
   const char* utf8_bom;
   const char* utf16_le;

@@ -435,10 +435,10 @@ Parsed parse_separated(std::string_view text, RowSink& rows) {
   } else if (!split.empty() && word_then_meaning_lines(text, split, from, line)) {
     split.clear();  // the separator found was part of the meanings
     out.separator = 0;
-    out.format = Format::kCsv;
   } else if (!split.empty()) {
     std::tie(word_col, meaning_col) = guess_columns(text, split, from, line, false);
   }
+  if (split.empty()) out.format = Format::kLines;
   rows.expect(most_records(text, from));
   RecordReader reader(text, split, from, line);
   take_records(reader, word_col, meaning_col, false, rows, {}, split.empty());

@@ -74,6 +74,8 @@ std::string format_name(Format format, Language lang) {
       return t(lang).word_book_json;
     case Format::kKvtml:
       return t(lang).kvtml;
+    case Format::kLines:
+      return t(lang).lines;
   }
   return {};
 }

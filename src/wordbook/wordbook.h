@@ -34,6 +34,7 @@ enum class Format {
   kAnki,          // Anki's plain-text export ("#separator:", "#html:", ... header lines)
   kWordBookJson,  // [{"name": "...", "trans": ["...", ...]}, ...]
   kKvtml,         // KDE kvtml 2.0
+  kLines,         // a plain list: a word (and its meaning) on each line, no separator
 };
 
 enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be, kGb18030 };

@@ -146,6 +146,7 @@ TEST(ReadLines, AListOfWordsAloneGivesAWordForEachLine) {
     const FileRead r = read_bytes(text, "words.txt");
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.separator, 0);
+    EXPECT_EQ(r.format, Format::kLines);
     std::vector<Expected> got;
     for (const Entry& e : r.entries) got.push_back({e.name, e.meaning, e.line});
     EXPECT_EQ(got, (std::vector<Expected>{{"apple", "", 1}, {"ice cream", "", 2}, {"banana", "", 4}}));
@@ -216,6 +217,7 @@ TEST(ReadColumns, TheWordAndTheMeaningAreFoundInTheirColumns) {
     std::vector<Expected> got;
     for (const Entry& e : r.entries) got.push_back({e.name, e.meaning, e.line});
     EXPECT_EQ(got, c.entries);
+    EXPECT_EQ(r.format == Format::kLines, std::string_view(c.name) == "plain.txt");
   }
 }
 
