@@ -237,12 +237,21 @@ bool has_latin_letter(std::string_view field, bool html) {
   return false;
 }
 
-// A phonetic transcription: "/əˈbændən/" or "[əˈbændən]".
+// A phonetic transcription: "/əˈbændən/", "[əˈbændən]", or a field holding
+// the symbols of one (ə, ˈ, ː, æ, θ ...) and nothing Chinese: "əˈbændən".
 bool phonetic(std::string_view field) {
   while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
   while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
-  return field.size() >= 3 && (field.front() == '/' || field.front() == '[') &&
-         (field.back() == '/' || field.back() == ']');
+  if (field.size() >= 3 && (field.front() == '/' || field.front() == '[') &&
+      (field.back() == '/' || field.back() == ']')) {
+    return true;
+  }
+  bool symbols = false, chinese = false;
+  each_code_point(field, [&](char32_t c, int) {
+    symbols = symbols || (c >= 0x250 && c <= 0x2FF) || c == 0xE6 || c == 0xF0 || c == 0x3B8;
+    chinese = chinese || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+  });
+  return symbols && !chinese;
 }
 
 // The word's and the meaning's columns of a list without column names, from
