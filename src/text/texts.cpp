@@ -135,7 +135,7 @@ constexpr WordbookTexts kEnglishWordbook = {
     .usage =
         "Usage:\n"
         "  vocab-drill                        open the drill window\n"
-        "  vocab-drill --import FILE...       import word lists (CSV/TSV, Anki text, word-book JSON, KDE kvtml, plain text)\n"
+        "  vocab-drill --import FILE...       import word lists (CSV/TSV, Anki text, word-book JSON, kvtml, plain)\n"
         "  vocab-drill --import FILE... --dry-run  show what would be imported, change nothing\n"
         "  vocab-drill --export FILE          export the vocabulary (by extension: .csv, .tsv, .txt = Anki text, "
         ".json)\n"
