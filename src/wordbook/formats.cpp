@@ -165,23 +165,31 @@ bool blank(const Record& r) {
 // A separator (a character of the text) as the UTF-8 bytes that find it.
 std::string separator_bytes(QChar sep) { return QString(sep).toStdString(); }
 
+// Calls f with each of the first records that are not blank (at most 200,
+// unreadable ones among them): what the guesses about a list's layout see.
+template <typename F>
+void each_sampled_record(std::string_view text, std::string_view separator, std::size_t from, int line, F&& f) {
+  constexpr int kSample = 200;
+  RecordReader reader(text, separator, from, line);
+  Record r;
+  for (int n = 0; n < kSample && reader.next(r);) {
+    if (blank(r)) continue;
+    ++n;
+    f(static_cast<const Record&>(r));
+  }
+}
+
 // The separator that splits most of the first records into two fields or
 // more; on a tie tab, then comma, then semicolon. 0 when none splits any.
 QChar detect_separator(std::string_view text, std::size_t from, int line) {
   constexpr std::array<char16_t, 3> kCandidates = {u'\t', u',', u';'};
-  constexpr int kSample = 200;
   int best_count = 0;
   QChar best;
-  Record r;
   for (char16_t sep : kCandidates) {
     const char bytes[] = {static_cast<char>(sep)};
-    RecordReader reader(text, std::string_view(bytes, 1), from, line);
     int split = 0;
-    for (int n = 0; n < kSample && reader.next(r);) {
-      if (blank(r)) continue;
-      ++n;
-      if (!r.unclosed && r.size >= 2) ++split;
-    }
+    each_sampled_record(text, std::string_view(bytes, 1), from, line,
+                        [&](const Record& r) { split += !r.unclosed && r.size >= 2; });
     if (split > best_count) {
       best_count = split;
       best = QChar(sep);
@@ -213,30 +221,6 @@ const std::set<QString>& meaning_headers() {
   return names;
 }
 
-// Whether a field holds an ASCII letter; with `html`, letters inside tags and
-// entities ("<div>", "&nbsp;") do not count.
-bool has_latin_letter(std::string_view field, bool html) {
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const char c = field[i];
-    if (html && c == '<') {
-      const std::size_t close = field.find('>', i);
-      if (close != std::string_view::npos) {
-        i = close;
-        continue;
-      }
-    }
-    if (html && c == '&') {
-      const std::size_t semi = field.find(';', i);
-      if (semi != std::string_view::npos && semi - i <= 10) {
-        i = semi;
-        continue;
-      }
-    }
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  }
-  return false;
-}
-
 // A phonetic transcription: "/əˈbændən/", "[əˈbændən]", or a field holding
 // the symbols of one (ə, ˈ, ː, æ, θ ...) and nothing Chinese: "əˈbændən".
 bool phonetic(std::string_view field) {
@@ -246,12 +230,12 @@ bool phonetic(std::string_view field) {
       (field.back() == '/' || field.back() == ']')) {
     return true;
   }
-  bool symbols = false, chinese = false;
+  bool symbols = false, other = false;
   each_code_point(field, [&](char32_t c, int) {
     symbols = symbols || (c >= 0x250 && c <= 0x2FF) || c == 0xE6 || c == 0xF0 || c == 0x3B8;
-    chinese = chinese || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+    other = other || chinese(c);
   });
-  return symbols && !chinese;
+  return symbols && !other;
 }
 
 // The word's and the meaning's columns of a list without column names, from
@@ -261,27 +245,27 @@ bool phonetic(std::string_view field) {
 // meaning ("abandon,/əˈbændən/,放弃") is stepped over.
 std::pair<int, int> guess_columns(std::string_view text, std::string_view separator, std::size_t from, int line,
                                   bool html, const std::set<int>& not_fields = {}) {
-  constexpr int kSample = 200;
-  RecordReader reader(text, separator, from, line);
-  Record r;
+  // Anki's fields are HTML: the letters of its tags and entities do not count.
+  auto letters = [html](std::string_view f) {
+    return html ? has_letter(html_to_text(to_qstring(f)).toStdString()) : has_letter(f);
+  };
   std::vector<std::string_view> use;
   int in_order = 0, swapped = 0, three = 0, phonetic_second = 0;
-  for (int n = 0; n < kSample && reader.next(r);) {
-    if (r.unclosed || blank(r)) continue;
-    ++n;
+  each_sampled_record(text, separator, from, line, [&](const Record& r) {
+    if (r.unclosed) return;
     use.clear();
     for (std::size_t i = 0; i < r.size && use.size() < 3; ++i) {
       if (!not_fields.count(static_cast<int>(i))) use.push_back(r.field(i));
     }
-    if (use.size() < 2) continue;
-    const bool first = has_latin_letter(use[0], html), second = has_latin_letter(use[1], html);
+    if (use.size() < 2) return;
+    const bool first = letters(use[0]), second = letters(use[1]);
     if (first) ++in_order;
     if (!first && second) ++swapped;
     if (use.size() == 3) {
       ++three;
       phonetic_second += phonetic(use[1]);
     }
-  }
+  });
   if (swapped > in_order) return {1, 0};
   if (three > 0 && phonetic_second * 2 > three) return {0, 2};
   return {0, 1};
@@ -293,7 +277,7 @@ bool part_of_speech(std::string_view s) {
                                                 "conj", "pron", "num", "art", "int", "aux", "interj",
                                                 "abbr", "a",    "ad",  "pl",  "phr", "det", "modal"};
   std::size_t k = 0;
-  while (k < s.size() && ((s[k] >= 'a' && s[k] <= 'z') || (s[k] >= 'A' && s[k] <= 'Z'))) ++k;
+  while (k < s.size() && ascii_letter(s[k])) ++k;
   if (k == 0 || k >= s.size() || s[k] != '.') return false;
   std::string token(s.substr(0, k));
   for (char& c : token) c = static_cast<char>(c | 0x20);
@@ -309,9 +293,9 @@ bool part_of_speech(std::string_view s) {
 // part of speech or a phonetic transcription (left out) follows it, and must
 // hold a character beyond ASCII. Nothing for any other line.
 std::optional<std::pair<std::string_view, std::string_view>> word_and_meaning(std::string_view line) {
-  auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  auto space_or_tab = [](char c) { return c == ' ' || c == '\t'; };
   std::size_t i = 0;
-  while (i < line.size() && is_space(line[i])) ++i;
+  while (i < line.size() && space_or_tab(line[i])) ++i;
   const std::size_t start = i;
   std::size_t word_end = std::string_view::npos, meaning = 0;
   for (; i < line.size(); ++i) {
@@ -320,9 +304,9 @@ std::optional<std::pair<std::string_view, std::string_view>> word_and_meaning(st
       if (i > start) word_end = meaning = i;
       break;
     }
-    if (is_space(c)) {
+    if (space_or_tab(c)) {
       std::size_t j = i;
-      while (j < line.size() && is_space(line[j])) ++j;
+      while (j < line.size() && space_or_tab(line[j])) ++j;
       if (j < line.size() && (static_cast<unsigned char>(line[j]) >= 0x80 || line[j] == '[' || line[j] == '/' ||
                               part_of_speech(line.substr(j)))) {
         word_end = i;
@@ -332,8 +316,7 @@ std::optional<std::pair<std::string_view, std::string_view>> word_and_meaning(st
       i = j - 1;
       continue;
     }
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!letter && c != '-' && c != '\'' && c != '.') return std::nullopt;
+    if (!ascii_letter(c) && c != '-' && c != '\'' && c != '.') return std::nullopt;
   }
   if (word_end == std::string_view::npos) return std::nullopt;
   std::string_view rest = line.substr(meaning);
@@ -341,7 +324,7 @@ std::optional<std::pair<std::string_view, std::string_view>> word_and_meaning(st
     const std::size_t close = rest.find(rest.front() == '[' ? ']' : '/', 1);
     if (close == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(close + 1);
-    while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && space_or_tab(rest.front())) rest.remove_prefix(1);
   }
   if (std::none_of(rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return std::nullopt;
@@ -355,16 +338,13 @@ namespace {
 // first field without a separator between them ("abandon v. 放弃;遗弃" read
 // with ";" as the separator): such a list is read a line at a time.
 bool word_then_meaning_lines(std::string_view text, std::string_view separator, std::size_t from, int line) {
-  constexpr int kSample = 200;
-  RecordReader reader(text, separator, from, line);
-  Record r;
-  int n = 0, split = 0;
-  while (n < kSample && reader.next(r)) {
-    if (r.unclosed || blank(r)) continue;
-    ++n;
+  int readable = 0, split = 0;
+  each_sampled_record(text, separator, from, line, [&](const Record& r) {
+    if (r.unclosed) return;
+    ++readable;
     split += word_and_meaning(r.field(0)).has_value();
-  }
-  return split * 2 > n;
+  });
+  return split * 2 > readable;
 }
 
 // Hands the records' words to `rows`: the word and the meaning from their
@@ -381,6 +361,13 @@ void take_records(RecordReader& reader, int word_col, int meaning_col, bool html
       continue;
     }
     if (blank(r)) continue;
+    if (one_column) {
+      if (const auto wm = word_and_meaning(r.field(0))) {
+        row = {normalize_utf8(wm->first), normalize_utf8(wm->second), r.line, SkippedLine::Why::kNone, {}};
+        rows.add(row);
+        continue;
+      }
+    }
     use.clear();
     for (std::size_t i = 0; i < r.size; ++i) {
       if (not_fields.empty() || !not_fields.count(static_cast<int>(i))) use.push_back(i);
@@ -389,13 +376,6 @@ void take_records(RecordReader& reader, int word_col, int meaning_col, bool html
       return c < 0 || c >= static_cast<int>(use.size()) ? std::string_view()
                                                         : r.field(use[static_cast<std::size_t>(c)]);
     };
-    if (one_column) {
-      if (const auto wm = word_and_meaning(r.field(0))) {
-        row = {normalize_utf8(wm->first), normalize_utf8(wm->second), r.line, SkippedLine::Why::kNone, {}};
-        rows.add(row);
-        continue;
-      }
-    }
     if (html) {
       row = make_row(html_to_text(to_qstring(column(word_col))), html_to_text(to_qstring(column(meaning_col))), r.line);
     } else {
@@ -701,16 +681,16 @@ Row make_row(const QString& name, const QString& meaning, int line) {
 
 HeaderColumns header_columns(const std::vector<QString>& fields) {
   HeaderColumns h;
-  bool meaning_is_definition = false;  // an English definition, taken only when no translation is there
+  std::size_t meaning_rank = 0;  // 0: a meaning, 1: an English definition, taken when no meaning is named
   for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
     const QString f = folded(fields[static_cast<std::size_t>(i)]);
     if (h.word < 0 && word_headers().count(f)) {
       h.word = i;
-    } else if ((h.meaning < 0 || meaning_is_definition) && meaning_headers().count(f)) {
-      const bool definition = definition_headers().count(f) > 0;
-      if (h.meaning < 0 || !definition) {
+    } else if (meaning_headers().count(f)) {
+      const std::size_t rank = definition_headers().count(f);
+      if (h.meaning < 0 || rank < meaning_rank) {
         h.meaning = i;
-        meaning_is_definition = definition;
+        meaning_rank = rank;
       }
     }
   }

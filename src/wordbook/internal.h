@@ -124,6 +124,12 @@ void each_code_point(std::string_view utf8, F&& f) {
   }
 }
 
+inline bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Chinese characters and punctuation, and full-width forms.
+inline bool chinese(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
 // True when the name holds an ASCII letter.
 bool has_letter(std::string_view utf8);
 // True when the name holds anything but ASCII letters.

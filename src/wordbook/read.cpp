@@ -31,10 +31,7 @@ bool not_a_word(std::string_view name) {
   static constexpr std::string_view kSigns = ":;=<>@#$%^*_+|\\{}[]~`\"";
   bool found = false;
   each_code_point(name, [&](char32_t u, int) {
-    if ((u < 0x80 && kSigns.find(static_cast<char>(u)) != std::string_view::npos) || (u >= 0x2E80 && u <= 0x9FFF) ||
-        (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF)) {
-      found = true;
-    }
+    if ((u < 0x80 && kSigns.find(static_cast<char>(u)) != std::string_view::npos) || chinese(u)) found = true;
   });
   return found;
 }
@@ -189,14 +186,9 @@ std::string normalize_utf8(std::string_view utf8) {
   return out;
 }
 
-bool has_letter(std::string_view utf8) {
-  return std::any_of(utf8.begin(), utf8.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
-}
+bool has_letter(std::string_view utf8) { return std::any_of(utf8.begin(), utf8.end(), ascii_letter); }
 
-bool is_phrase(std::string_view utf8) {
-  return !std::all_of(utf8.begin(), utf8.end(),
-                      [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
-}
+bool is_phrase(std::string_view utf8) { return !std::all_of(utf8.begin(), utf8.end(), ascii_letter); }
 
 std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
