@@ -3,7 +3,7 @@
 # each other. Configuration fails on any include or link that goes sideways
 # or up, so the layering cannot rot unnoticed. A new folder gets a layer here.
 set(VD_LAYERS
-  "core"
+  "core memory"
   "text"
   "json regex platform"
   "store"
