@@ -19,6 +19,9 @@ int64_t learning_day(int64_t utc_seconds, int64_t utc_offset_seconds) {
 
 int64_t learning_day_local(int64_t utc_seconds) {
   // The local calendar date and hour of the moment; before 04:00 it is still the day before.
+  // tzset() first: glibc's localtime_r reads the time zone only once otherwise, and a
+  // program left running across a change of the system's zone should follow it.
+  tzset();
   const std::time_t t = static_cast<std::time_t>(utc_seconds);
   std::tm local{};
   localtime_r(&t, &local);

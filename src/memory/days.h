@@ -11,7 +11,9 @@ inline constexpr int kDayStartHour = 4;
 
 // Days are numbered as days since 1970-01-01 of the learning day's calendar date.
 int64_t learning_day(int64_t utc_seconds, int64_t utc_offset_seconds);  // pure, for a known offset
-int64_t learning_day_local(int64_t utc_seconds);  // the process's local time zone (localtime_r; honours TZ)
+// The process's local time zone (localtime_r; honours TZ, and a change of it or of the
+// system's zone while the program runs: about 1 us a call).
+int64_t learning_day_local(int64_t utc_seconds);
 
 // A calendar date of the proleptic Gregorian calendar; month 1..12, day 1..31.
 struct Date {
