@@ -63,10 +63,8 @@ class LocalLearningDay : public ::testing::Test {
     }
     tzset();
   }
-  static void use_zone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  // No tzset() here: learning_day_local must notice the change by itself.
+  static void use_zone(const char* zone) { setenv("TZ", zone, 1); }
 
  private:
   std::optional<std::string> saved_;

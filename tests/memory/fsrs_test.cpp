@@ -1,5 +1,6 @@
 // The memory model against the values the ts-fsrs library computed for the same
 // reviews (fsrs_reference.txt, made by tools/fsrs-oracle/make-fixture.mjs).
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -25,6 +26,7 @@ struct Review {
 };
 struct Sequence {
   std::string name;
+  Parameters parameters;  // the default weights unless the line gives others
   std::vector<Review> reviews;
 };
 struct IntervalCase {
@@ -54,8 +56,15 @@ Reference read_reference() {
     std::string kind;
     in >> kind;
     if (kind == "sequence") {
-      ref.sequences.push_back({});
-      in >> ref.sequences.back().name;
+      Sequence& seq = ref.sequences.emplace_back();
+      std::vector<double> weights;
+      in >> seq.name;
+      for (double w; in >> w;) weights.push_back(w);
+      EXPECT_TRUE(in.eof() && !seq.name.empty()) << "malformed line: " << line;
+      if (weights.empty()) continue;
+      EXPECT_EQ(weights.size(), seq.parameters.w.size()) << line;
+      std::copy_n(weights.begin(), std::min(weights.size(), seq.parameters.w.size()), seq.parameters.w.begin());
+      continue;
     } else if (kind == "review") {
       std::string elapsed;
       Review r{};
@@ -95,10 +104,10 @@ TEST(Fsrs, ReviewHistoriesMatchReference) {
       const Review& r = seq.reviews[i];
       SCOPED_TRACE(seq.name + ", review " + std::to_string(i + 1));
       ASSERT_EQ(!r.elapsed, !state) << "a history starts with its first review, and only there";
-      state = next_state(state, r.elapsed.value_or(0), static_cast<Grade>(r.grade));
+      state = next_state(state, r.elapsed.value_or(0), static_cast<Grade>(r.grade), seq.parameters);
       EXPECT_NEAR(state->stability, r.stability, kTolerance);
       EXPECT_NEAR(state->difficulty, r.difficulty, kTolerance);
-      EXPECT_EQ(next_interval(state->stability), r.interval);
+      EXPECT_EQ(next_interval(state->stability, seq.parameters), r.interval);
     }
   }
 }

@@ -4,7 +4,8 @@
 // The C++ tests read the result (tests/memory/fsrs_reference.txt) and never need node.
 //
 // Lines:
-//   sequence <name>                    a word's reviews follow, from its first one
+//   sequence <name> [w0 .. w20]        a word's reviews follow, from its first one
+//                                      (with these weights instead of the defaults)
 //   review <elapsed|first> <grade> <stability> <difficulty> <interval at retention 0.9>
 //   interval <retention> <max_interval> <stability> <days>
 //   retrievability <elapsed> <stability> <probability>
@@ -12,9 +13,9 @@ import { fsrs, generatorParameters } from "ts-fsrs";
 import { readFileSync } from "node:fs";
 
 const pinned = JSON.parse(readFileSync(new URL("./node_modules/ts-fsrs/package.json", import.meta.url))).version;
-const scheduler = (retention = 0.9, maximum = 36500) =>
+const scheduler = (retention = 0.9, maximum = 36500, w = undefined) =>
   fsrs(generatorParameters({ request_retention: retention, maximum_interval: maximum, enable_fuzz: false,
-                             enable_short_term: true }));
+                             enable_short_term: true, w }));
 const standard = scheduler();
 const out = [];
 out.push(`# Expected values of the FSRS-6 memory model with its default weights,`);
@@ -22,13 +23,14 @@ out.push(`# computed by ts-fsrs ${pinned} (short-term stability on, no fuzz).`);
 out.push(`# Made by tools/fsrs-oracle/make-fixture.mjs; do not edit by hand.`);
 
 // One word's reviews: [elapsed days, grade] after a first grade.
-function sequence(name, first, steps) {
-  out.push(`sequence ${name}`);
-  let state = standard.next_state(null, 0, first);
-  out.push(`review first ${first} ${state.stability} ${state.difficulty} ${standard.next_interval(state.stability, 0)}`);
+function sequence(name, first, steps, w = undefined) {
+  const model = w ? scheduler(0.9, 36500, w) : standard;
+  out.push(w ? `sequence ${name} ${model.parameters.w.join(" ")}` : `sequence ${name}`);
+  let state = model.next_state(null, 0, first);
+  out.push(`review first ${first} ${state.stability} ${state.difficulty} ${model.next_interval(state.stability, 0)}`);
   for (const [t, g] of steps) {
-    state = standard.next_state(state, t, g);
-    out.push(`review ${t} ${g} ${state.stability} ${state.difficulty} ${standard.next_interval(state.stability, t)}`);
+    state = model.next_state(state, t, g);
+    out.push(`review ${t} ${g} ${state.stability} ${state.difficulty} ${model.next_interval(state.stability, t)}`);
   }
 }
 
@@ -62,6 +64,13 @@ sequence("ceiling", 4, [[30, 4], [300, 4], [3000, 4], [30000, 4], [36500, 4], [3
 sequence("hardest", 1, Array.from({ length: 12 }, (_, i) => [i + 1, 1]));
 sequence("easiest", 4, Array.from({ length: 12 }, (_, i) => [i + 1, 4]));
 sequence("hard-only", 2, Array.from({ length: 8 }, (_, i) => [2 * i + 1, 2]));
+// Weights of a learner's own (within the bounds the library accepts): a first stability
+// below its floor of 0.1, a steeper forgetting curve (FSRS-5's decay), stronger short-term effects.
+const own = [0.05, 0.6, 2.0, 12.0, 5.5, 1.1, 2.2, 0.05, 1.5, 0.3, 1.2, 2.0, 0.1, 0.4, 1.2, 0.4, 2.5, 0.9, 0.3, 0.3, 0.5];
+for (let first = 1; first <= 4; ++first) {
+  sequence(`own-weights-${first}`, first, [[0, 3], [0, 1], [1, 3], [4, 2], [0, 4], [12, 1], [3, 3], [40, 4], [900, 3]], own);
+}
+
 // Irregular histories: the learner comes back at some multiple of the interval, now and then twice a day.
 const next = random(20261213);
 const lateness = [0, 0.2, 0.5, 1, 1, 1, 1.3, 2, 5, 20];
