@@ -6,7 +6,7 @@ set(VD_LAYERS
   "core memory"
   "text"
   "json regex platform"
-  "store"
+  "store history"
   "rest speech wordbook"
   "drill wordlist"
   "app")

@@ -10,7 +10,10 @@
 #include "app/version.h"
 #include "core/shared_state.h"
 #include "core/ui.h"
+#include "history/history.h"
+#include "history/plan.h"
 #include "json/json_document.h"
+#include "memory/days.h"
 #include "platform/files.h"
 #include "store/vocab_keys.h"
 #include "store/vocab_store.h"
@@ -32,11 +35,18 @@ struct Request {
   bool import_given = false;
   std::optional<std::string> export_path;
   bool export_given = false;
+  bool plan_given = false;
+  std::optional<bool> plan_on;
+  std::optional<int> new_per_day;
+  std::optional<double> retention;
+  std::optional<std::string> export_history_path;
+  bool export_history_given = false;
   std::string error;  // a usage error, UTF-8
 };
 
 bool is_ours(const char* arg) {
-  for (const char* o : {"--import", "--export", "--dry-run", "--replace-meanings", "--help", "-h", "--version"}) {
+  for (const char* o : {"--import", "--export", "--dry-run", "--replace-meanings", "--help", "-h", "--version",
+                        "--plan", "--new-per-day", "--retention", "--export-history"}) {
     if (std::strcmp(arg, o) == 0) return true;
   }
   return false;
@@ -54,6 +64,38 @@ Request parse(int argc, char** argv, Language lang) {
       r.export_given = true;
       taking_imports = false;
       if (i + 1 < argc) r.export_path = argv[++i];
+    } else if (arg == "--plan") {
+      r.plan_given = true;
+      taking_imports = false;
+      if (i + 1 < argc && (std::strcmp(argv[i + 1], "on") == 0 || std::strcmp(argv[i + 1], "off") == 0)) {
+        r.plan_on = std::strcmp(argv[++i], "on") == 0;
+      } else if (i + 1 < argc && argv[i + 1][0] != '-' && r.error.empty()) {
+        r.error = t.plan_bad_value;
+      }
+    } else if (arg == "--new-per-day" || arg == "--retention") {
+      taking_imports = false;
+      const std::string value = i + 1 < argc ? argv[++i] : "";
+      char* end = nullptr;
+      if (arg == "--new-per-day") {
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end || n < 0 || n > kMaxNewPerDay) {
+          if (r.error.empty()) r.error = t.plan_bad_value;
+        } else {
+          r.new_per_day = static_cast<int>(n);
+        }
+      } else {
+        const double v = std::strtod(value.c_str(), &end);
+        // A little room for the decimal form of the bounds (0.97 is not exact).
+        if (value.empty() || *end || !(v >= kMinRetention - 1e-9 && v <= kMaxRetention + 1e-9)) {
+          if (r.error.empty()) r.error = t.plan_bad_value;
+        } else {
+          r.retention = std::clamp(v, kMinRetention, kMaxRetention);
+        }
+      }
+    } else if (arg == "--export-history") {
+      r.export_history_given = true;
+      taking_imports = false;
+      if (i + 1 < argc) r.export_history_path = argv[++i];
     } else if (arg == "--dry-run") {
       r.dry_run = true;
     } else if (arg == "--replace-meanings") {
@@ -69,7 +111,13 @@ Request parse(int argc, char** argv, Language lang) {
     }
   }
   if (!r.error.empty() || r.help || r.version) return r;
-  if (r.import_given && r.export_given) {
+  if ((r.new_per_day || r.retention) && !r.plan_given) {
+    r.error = t.plan_bad_value;
+  } else if (r.export_history_given && !r.export_history_path) {
+    r.error = t.export_history_needs_file;
+  } else if (r.plan_given || r.export_history_given) {
+    if (r.import_given || r.export_given) r.error = t.import_and_export;
+  } else if (r.import_given && r.export_given) {
     r.error = t.import_and_export;
   } else if (r.import_given && r.imports.empty()) {
     r.error = t.import_needs_files;
@@ -179,6 +227,70 @@ int run_export(const Request& r, Language lang) {
   return result.ok ? 0 : 1;
 }
 
+std::string history_file() { return data_dir() + "/" + kHistoryFileName; }
+
+std::string replace_args(std::string pattern, const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string mark = "%" + std::to_string(i + 1);
+    for (std::size_t at; (at = pattern.find(mark)) != std::string::npos;) pattern.replace(at, mark.size(), args[i]);
+  }
+  return pattern;
+}
+
+// --plan [on|off] [--new-per-day N] [--retention R]: sets what was given,
+// tells a running program to take it, and prints the plan with today's figures.
+int run_plan(const Request& r, Language lang) {
+  const WordbookTexts& t = wordbook_texts(lang == Language::kEnglish);
+  History& h = history();
+  h.open(history_file());
+  if (r.plan_on || r.new_per_day || r.retention) {
+    PlanSettings s = h.settings();
+    if (r.plan_on) s.on = *r.plan_on;
+    if (r.new_per_day) s.new_per_day = *r.new_per_day;
+    if (r.retention) s.retention = *r.retention;
+    h.set_settings(s);
+    if (h.status() != HistoryStatus::kRecording || !h.flush() || read_plan_settings(history_file()) != s) {
+      print(stderr, replace_args(t.plan_not_saved, {history_file()}));
+      h.close();
+      return 1;
+    }
+    if (claim_data_dir(data_dir()) == Claim::kHeld &&
+        ask_running_program(data_dir(), {InstanceRequest::Kind::kReloadPlan, {}}, 5000) == InstanceAnswer::kTaken) {
+      print(stdout, t.plan_told_running);
+    }
+  }
+  const PlanSettings s = h.settings();
+  PlanCounts counts;
+  const int64_t today = memory::learning_day_local(std::time(nullptr));
+  with_words([&](WordStore& store) {
+    const uint64_t generation = store.names_generation();
+    h.with_cards([&](const History::CardsView& view) {
+      PlanIndex index;
+      index.sync(generation, view, [&](const std::function<void(std::string_view)>& take) {
+        store.each_name_utf8([&](int32_t, std::string_view name) { take(name); });
+      });
+      counts = plan_counts(index.cards(), today, h.new_words_on(today), s.new_per_day);
+    });
+  });
+  h.close();
+  char retention[16];
+  std::snprintf(retention, sizeof retention, "%.2f", s.retention);
+  print(stdout, replace_args(t.plan_shown, {s.on ? t.plan_on : t.plan_off, std::to_string(s.new_per_day), retention,
+                                            std::to_string(counts.due), std::to_string(counts.new_left)}));
+  return 0;
+}
+
+int run_export_history(const Request& r, Language lang) {
+  const WordbookTexts& t = wordbook_texts(lang == Language::kEnglish);
+  std::string why;
+  if (!export_history_csv(history_file(), *r.export_history_path, &why)) {
+    print(stderr, replace_args(t.history_export_failed, {why}));
+    return 1;
+  }
+  print(stdout, replace_args(t.history_exported, {*r.export_history_path}));
+  return 0;
+}
+
 }  // namespace
 
 std::optional<int> run_command_line(int argc, char** argv) {
@@ -209,7 +321,10 @@ std::optional<int> run_command_line(int argc, char** argv) {
   ConsoleUi console;
   set_ui(&console);
   set_daily_backups(true);
-  const int code = r.import_given ? run_import(r, lang) : run_export(r, lang);
+  const int code = r.plan_given             ? run_plan(r, lang)
+                   : r.export_history_given ? run_export_history(r, lang)
+                   : r.import_given         ? run_import(r, lang)
+                                            : run_export(r, lang);
   set_ui(nullptr);
   return code;
 }

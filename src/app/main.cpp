@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/study_ui.h"
 #include "app/tray.h"
 #include "app/version.h"
 #include "core/shared_state.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   handlers.nonstop_clicked = [] { vd::nonstop_box_clicked(); };
   handlers.info_clicked = [] { vd::info_button_clicked(); };
   handlers.files_dropped = [](const std::vector<std::string>& files) { vd::start_import(files); };
+  handlers.fill_context_menu = [](QMenu& menu) { vd::fill_study_menu(menu); };
 
   vd::MainWindow window(handlers);
   vd::WindowOps ops(&window);

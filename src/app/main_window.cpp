@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -189,6 +191,11 @@ MainWindow::MainWindow(WindowHandlers handlers)
   for (QWidget* c :
        std::initializer_list<QWidget*>{result_box, prompt, nonstop_box, difficulty, info_button, answer_box})
     c->setFont(control_font());
+  // The window's context menu opens outside the controls and on the info
+  // button; the label's right click stays the pronunciation's, and the boxes
+  // keep their own menus.
+  for (QWidget* c : std::initializer_list<QWidget*>{prompt, nonstop_box, difficulty})
+    c->setContextMenuPolicy(Qt::PreventContextMenu);
 
   accept_file_drops(this, [this](const std::vector<std::string>& files) {
     if (handlers_.files_dropped) handlers_.files_dropped(files);
@@ -209,6 +216,26 @@ void MainWindow::showEvent(QShowEvent* e) {
     created_ = true;
     if (handlers_.created) handlers_.created();
   }
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
+  if (!handlers_.fill_context_menu) return QWidget::contextMenuEvent(e);
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("vd_context_menu"));
+  handlers_.fill_context_menu(menu);
+  if (!menu.isEmpty()) menu.exec(e->globalPos());
+}
+
+QMenu* MainWindow::tray_menu() {
+  if (!tray_menu_ && handlers_.fill_context_menu) {
+    tray_menu_ = std::make_unique<QMenu>();
+    tray_menu_->setObjectName(QStringLiteral("vd_tray_menu"));
+    connect(tray_menu_.get(), &QMenu::aboutToShow, this, [this] {
+      tray_menu_->clear();
+      handlers_.fill_context_menu(*tray_menu_);
+    });
+  }
+  return tray_menu_.get();
 }
 
 void MainWindow::handle_destroy() {
@@ -255,6 +282,7 @@ void MainWindow::tray_put(const QString& tooltip) {
     if (!tray_) {
       tray_ = std::make_unique<QSystemTrayIcon>(program_icon());
       connect(tray_.get(), &QSystemTrayIcon::activated, this, &MainWindow::on_tray_activated);
+      if (QMenu* menu = tray_menu()) tray_->setContextMenu(menu);
     }
     tray_->setToolTip(tooltip);
     tray_->show();
@@ -263,6 +291,9 @@ void MainWindow::tray_put(const QString& tooltip) {
   if (!stand_in_) {
     stand_in_ = std::make_unique<TrayStandIn>([this](int kind) {
       if (handlers_.tray_event) handlers_.tray_event(kind);
+      if (kind == 3) {
+        if (QMenu* menu = tray_menu()) menu->popup(QCursor::pos());
+      }
     });
   }
   stand_in_->setToolTip(tooltip);

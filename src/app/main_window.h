@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -31,6 +32,9 @@ struct WindowHandlers {
   std::function<void()> nonstop_clicked;
   std::function<void()> info_clicked;
   std::function<void(const std::vector<std::string>& files)> files_dropped;  // local files dropped on the window
+  // Fills the context menu of the window (a right click outside its controls,
+  // or on 按钮_信息) and of the tray icon.
+  std::function<void(QMenu& menu)> fill_context_menu;
 };
 
 // The program's icon: a dark capital letter on a mottled pink-brown square.
@@ -74,6 +78,7 @@ class MainWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -84,6 +89,8 @@ class MainWindow : public QWidget {
   bool destroying_ = false;
   std::unique_ptr<QSystemTrayIcon> tray_;
   std::unique_ptr<QWidget> stand_in_;  // used when the desktop has no notification area
+  std::unique_ptr<QMenu> tray_menu_;   // the icon's context menu, filled as it opens
+  QMenu* tray_menu();
 };
 
 // MainWindowOps over the real window: each call runs on the UI thread.

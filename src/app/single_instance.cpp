@@ -20,6 +20,7 @@
 
 #include "app/startup.h"
 #include "core/shared_state.h"
+#include "history/history.h"
 #include "wordlist/import_preview.h"
 #include "wordlist/word_books.h"
 
@@ -38,6 +39,8 @@ QByteArray encode(const InstanceRequest& request) {
     QJsonArray files;
     for (const std::string& f : request.files) files.append(QString::fromStdString(f));
     o[QStringLiteral("files")] = files;
+  } else if (request.kind == InstanceRequest::Kind::kReloadPlan) {
+    o[QStringLiteral("ask")] = QStringLiteral("plan");
   } else {
     o[QStringLiteral("ask")] = QStringLiteral("forward");
   }
@@ -50,6 +53,10 @@ bool decode(const QByteArray& line, InstanceRequest& request) {
   const QString ask = doc.object().value(QStringLiteral("ask")).toString();
   if (ask == QStringLiteral("forward")) {
     request = {};
+    return true;
+  }
+  if (ask == QStringLiteral("plan")) {
+    request = {InstanceRequest::Kind::kReloadPlan, {}};
     return true;
   }
   if (ask != QStringLiteral("import")) return false;
@@ -234,6 +241,10 @@ Handoff hand_import_to_running_program(const std::vector<std::string>& files, bo
 
 bool serve_request(const InstanceRequest& request, QWidget* main_window) {
   if (request.kind == InstanceRequest::Kind::kImport) return start_import(request.files);
+  if (request.kind == InstanceRequest::Kind::kReloadPlan) {
+    history().reload_settings();  // the command line wrote them into the database
+    return true;
+  }
   // During a rest the window is away on purpose; it comes back when the rest ends.
   if (!main_window || !main_window->isVisible()) return true;
   if (main_window->isMinimized()) main_window->showNormal();

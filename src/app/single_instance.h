@@ -28,7 +28,7 @@ namespace vd {
 
 // What a start asks of the program running on the directory.
 struct InstanceRequest {
-  enum class Kind { kBringForward, kImport };
+  enum class Kind { kBringForward, kImport, kReloadPlan };
   Kind kind = Kind::kBringForward;
   std::vector<std::string> files;  // kImport: absolute UTF-8 paths
 };

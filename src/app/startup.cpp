@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include "app/single_instance.h"
+#include "app/study_ui.h"
 #include "core/random.h"
 #include "core/shared_state.h"
 #include "core/ui.h"
 #include "drill/next_word.h"
+#include "history/history.h"
 #include "platform/files.h"
 #include "store/vocab_store.h"
 #include "text/texts.h"
@@ -25,6 +27,7 @@ void startup_init() {
   files::make_dir(audio);  // a failure is not reported: pronunciation then fails to cache
   ui().focus_answer();
   vocab_access({});
+  open_study_history();
   pick_next_word();
 }
 
@@ -42,7 +45,10 @@ std::string choose_data_dir() {
 
 void save_and_exit() {
   static std::atomic<bool> once{false};
-  if (!once.exchange(true)) vocab_access({.save_file = true});
+  if (!once.exchange(true)) {
+    vocab_access({.save_file = true});
+    history().flush(2000);  // the reviews still queued reach the database
+  }
   release_data_dir();  // after the last save: another start may take the files now
   std::fflush(nullptr);
   _exit(0);

@@ -20,6 +20,8 @@ std::tm local_now() {
 
 }  // namespace
 
+long long Clock::utc_seconds() { return static_cast<long long>(std::time(nullptr)); }
+
 int SystemClock::local_second() { return local_now().tm_sec % 60; }
 int SystemClock::local_minute() { return local_now().tm_min; }
 void SystemClock::sleep_ms(long long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -17,6 +17,8 @@ class Clock {
   virtual ~Clock() = default;
   virtual int local_second() = 0;
   virtual int local_minute() = 0;
+  // Seconds since 1970 (UTC): when a word was drawn and finished.
+  virtual long long utc_seconds();
   virtual void sleep_ms(long long ms) = 0;
   // Waits ms milliseconds unless `token` fires first; false when it fired.
   virtual bool wait_ms(CancelToken& token, long long ms) = 0;

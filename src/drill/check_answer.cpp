@@ -7,6 +7,7 @@
 #include "core/ui.h"
 #include "drill/intake.h"
 #include "drill/next_word.h"
+#include "drill/study.h"
 #include "rest/rest.h"
 #include "store/word_store.h"
 #include "text/texts.h"
@@ -37,9 +38,11 @@ void word_found() {
   } while (!g_attempts.compare_exchange_weak(attempts, -attempts));
   const int32_t index = g_current_index.load();
   words().add_attempts(index, attempts);  // the read and the write are one piece of store work
+  study_note_found(attempts);
 }
 
 void word_finished() {
+  study_word_finished(g_current_word.get());
   if (ui().nonstop_checked()) {
     ui().append_result(texts().well_done + texts().five_seconds);
     clock().sleep_ms(kNonstopPauseMs);
@@ -50,7 +53,7 @@ void word_finished() {
     clock().sleep_ms(kRestPauseMs);
     start_rest(g_nonstop_count.exchange(0), pick_next_word);
     ui().set_window_visible(false);
-    ui().tray_put(texts().tray_tip);
+    ui().tray_put(study_tray_tip());
   }
   words().save();
 }
@@ -126,6 +129,7 @@ void check_answer() {
   }
 
   if (attempts >= 0) {  // searching
+    study_note_answer(answer, attempts);
     if (answer.empty()) {
       ui().append_result(texts().no_letters);
       return;

@@ -8,6 +8,7 @@
 #include "core/shared_state.h"
 #include "core/ui.h"
 #include "drill/check_answer.h"
+#include "drill/study.h"
 #include "store/word_store.h"
 #include "text/text.h"
 #include "text/texts.h"
@@ -40,13 +41,15 @@ int32_t choose(const std::vector<WordCounters>& words, int32_t draw, int32_t pre
 void pick_next_word() {
   ui().set_result_text("");
   Text label;
+  Text status;  // the study plan's or the error-word run's line, when one draws
   // The whole draw is one piece of store work: two draws on different threads
   // never lose an increment of the draw counter or of a word's count.
   with_words([&](WordStore& store) {
     const int32_t draw = trunc_to_int32(store.draw_count() + 1.0);
     store.set_draw_count(draw);
 
-    const int32_t index = choose(store.counters(), draw, g_current_index.load());
+    const std::optional<int32_t> planned = study_choice(store, &status);
+    const int32_t index = planned ? *planned : choose(store.counters(), draw, g_current_index.load());
 
     Text word = store.name(index);
     Text meaning = store.meaning(index);
@@ -55,10 +58,12 @@ void pick_next_word() {
     // The count is of what the learner types: a phrase's letters.
     label = meaning + texts().letter_count + int_text(static_cast<int64_t>(word_letters(word).size()));
     g_current_index = index;
+    study_note_draw(word);
     g_current_word.set(std::move(word));
     g_current_meaning.set(std::move(meaning));
   });
   ui().set_label(label);
+  if (!status.empty()) ui().append_result(status);
 }
 
 }  // namespace vd

@@ -43,6 +43,11 @@ struct StoreState {
 StoreState g_state;
 
 std::atomic<bool> g_daily_backups{false};
+std::function<void(const std::string&)> g_backup_hook;  // guarded by g_store_mutex
+
+// Grows at every change that may change a record's name or the records'
+// number, so that readers can keep what they built from the names.
+uint64_t g_names_generation = 0;
 
 using keys::kList;
 using keys::kTotal;
@@ -193,6 +198,7 @@ void set_aside_unreadable() {
 }
 
 void open_vocabulary() {
+  ++g_names_generation;
   g_vocab_path = vocab_file_path();
   g_state = StoreState{};
   vocab_file::remove_stale_temporaries(g_vocab_path);
@@ -227,6 +233,7 @@ void rebuild_if_gone() {
   if (!g_vocab_doc.engine) g_vocab_doc.start_engine();  // a document without an engine cannot load
   g_vocab_doc.load(g_vocab_text);
   g_state.counters_valid = false;
+  ++g_names_generation;
 }
 
 // The first save of a day keeps a copy of the file as it was, unless the
@@ -241,7 +248,8 @@ void back_up_once_a_day() {
   if (g_state.backup_day == day) return;
   g_state.backup_day = day;
   if (!vocab_file::has_backup_of_day(g_vocab_path, now)) {
-    vocab_file::back_up(g_vocab_path, now, vocab_file::kKeptBackups);
+    const std::optional<std::string> copy = vocab_file::back_up(g_vocab_path, now, vocab_file::kKeptBackups);
+    if (copy && !copy->empty() && g_backup_hook) g_backup_hook(*copy);
   }
 }
 
@@ -266,6 +274,7 @@ Text save() {
 Text count() { return int_text(g_vocab_doc.count(kList)); }
 
 Text add() {
+  ++g_names_generation;
   int32_t before = g_vocab_doc.count(kList);
   g_vocab_doc.append(kNewRecord, kList, true);
   int32_t after = g_vocab_doc.count(kList);
@@ -293,6 +302,7 @@ Text field_read(int32_t index, const Text& key, bool as_json) {
 // an object, is left alone.
 Text field_write(int32_t index, const Text& key, const Text& value, bool as_json) {
   const Text record = record_path(index);
+  if (key != keys::kOccurrences && key != keys::kGuesses && key != keys::kLastTime) ++g_names_generation;
   if (g_vocab_doc.type_of(record) == kObjectType) {
     g_vocab_doc.set_value(member_path(record, key), value, as_json);
     refresh_counters(index);
@@ -477,7 +487,13 @@ int32_t VocabSession::append_words(const std::vector<WordText>& new_words) {
   });
 }
 
+uint64_t VocabSession::names_generation() {
+  open_or_rebuild();
+  return g_names_generation;
+}
+
 int32_t VocabSession::append_words(std::size_t count, const std::function<WordTextView(std::size_t i)>& word) {
+  ++g_names_generation;
   open_or_rebuild();
   if (!g_vocab_doc.engine || !g_vocab_doc.engine->root.is_object()) return -1;
   if (!word_list()) {
@@ -562,6 +578,11 @@ std::string vocab_file_path() { return data_dir() + "/" + kVocabularyFileName; }
 std::string backup_dir_path() { return vocab_file::backup_dir(vocab_file_path()); }
 
 void set_daily_backups(bool on) { g_daily_backups = on; }
+
+void set_daily_backup_hook(std::function<void(const std::string&)> hook) {
+  std::lock_guard lock(g_store_mutex);
+  g_backup_hook = std::move(hook);
+}
 
 namespace store_internals {
 const std::string& path() { return g_vocab_path; }

@@ -90,6 +90,8 @@ class VocabSession {
   // The same for `count` words, word(i) giving the i-th (its texts are read
   // before the next call).
   int32_t append_words(std::size_t count, const std::function<WordTextView(std::size_t i)>& word);
+  // Grows whenever a record's name or the number of records may have changed.
+  uint64_t names_generation();
   // Sets the Meaning of a record; false (nothing changed) when there is no
   // such record or it is not an object.
   bool set_meaning_text(int32_t index, const std::string& meaning);
@@ -121,6 +123,9 @@ std::string backup_dir_path();
 // it was into the backup folder, unless a copy of that day is there already.
 // Off until the program turns it on.
 void set_daily_backups(bool on);
+// Called (inside the save, on the saving thread) with the path of each daily
+// backup copy just made, so that other files can be backed up beside it.
+void set_daily_backup_hook(std::function<void(const std::string& copy_path)> hook);
 
 // Forgets the opened vocabulary: the next store call opens the file at
 // vocab_file_path() again, as the first call of a run does (tests, benchmarks).

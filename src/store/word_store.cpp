@@ -31,6 +31,10 @@ auto WordStore::in_session(F&& f) {
   }
 }
 
+uint64_t WordStore::names_generation() {
+  return in_session([](VocabSession& s) { return s.names_generation(); });
+}
+
 int32_t WordStore::size() {
   return in_session([](VocabSession& s) { return text_to_int(s.access({.count_words = true})); });
 }

@@ -46,6 +46,9 @@ class WordStore {
   // reference stays good until the next operation on this view.
   const std::vector<WordCounters>& counters();
 
+  // Grows whenever a record's name or the number of records may have changed.
+  uint64_t names_generation();
+
   // The draw counter: how many draws have been made.
   int32_t draw_count();
   void set_draw_count(int32_t draws);

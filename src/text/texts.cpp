@@ -68,6 +68,9 @@ constexpr WordbookTexts kChineseWordbook = {
         "  vocab-drill --import 文件…          导入单词表（CSV/TSV、Anki 文本、单词书 JSON、KDE kvtml、纯文本）\n"
         "  vocab-drill --import 文件… --dry-run 只显示会导入什么，不改动词库\n"
         "  vocab-drill --export 文件           导出词库（按扩展名：.csv、.tsv、.txt 为 Anki 文本、.json）\n"
+        "  vocab-drill --plan [on|off] [--new-per-day N] [--retention R]\n"
+        "                                     显示或设置学习计划（R 取 0.80 到 0.97）\n"
+        "  vocab-drill --export-history 文件.csv  导出全部学习记录\n"
         "  vocab-drill --help                 显示本说明\n"
         "  vocab-drill --version              显示版本\n",
     .unknown_option = "未知的参数：%1",
@@ -78,6 +81,15 @@ constexpr WordbookTexts kChineseWordbook = {
     .dry_run_done = "试运行：词库没有改动。",
     .handed_over = "已交给正在运行的程序，请在它的窗口里确认导入。",
     .program_running = "程序正在运行，请在它的窗口里导入，或先退出程序。",
+    .plan_shown = "学习计划：%1\n每天新词：%2 个\n目标记忆保持率：%3\n今天待复习：%4 个\n今天新词还剩：%5 个",
+    .plan_on = "开启",
+    .plan_off = "关闭",
+    .plan_bad_value = "--plan 后面是 on 或 off；--new-per-day 取 0 到 9999 的整数；--retention 取 0.80 到 0.97",
+    .plan_not_saved = "学习计划没有保存，无法写入：%1",
+    .plan_told_running = "正在运行的程序已采用新的学习计划。",
+    .export_history_needs_file = "--export-history 后面需要一个文件",
+    .history_exported = "学习记录已导出到 %1",
+    .history_export_failed = "学习记录导出失败：%1",
 };
 
 constexpr WordbookTexts kEnglishWordbook = {
@@ -139,6 +151,9 @@ constexpr WordbookTexts kEnglishWordbook = {
         "  vocab-drill --import FILE... --dry-run  show what would be imported, change nothing\n"
         "  vocab-drill --export FILE          export the vocabulary (by extension: .csv, .tsv, .txt = Anki text, "
         ".json)\n"
+        "  vocab-drill --plan [on|off] [--new-per-day N] [--retention R]\n"
+        "                                     show or set the study plan (R from 0.80 to 0.97)\n"
+        "  vocab-drill --export-history FILE.csv  export every review\n"
         "  vocab-drill --help                 show this help\n"
         "  vocab-drill --version              show the version\n",
     .unknown_option = "unknown argument: %1",
@@ -149,6 +164,16 @@ constexpr WordbookTexts kEnglishWordbook = {
     .dry_run_done = "Dry run: the vocabulary was not changed.",
     .handed_over = "Handed to the running program: confirm the import in its window.",
     .program_running = "The program is running: import in its window, or quit it first.",
+    .plan_shown =
+        "Study plan: %1\nNew words a day: %2\nRequested retention: %3\nDue today: %4\nNew words left today: %5",
+    .plan_on = "on",
+    .plan_off = "off",
+    .plan_bad_value = "--plan takes on or off; --new-per-day a whole number from 0 to 9999; --retention 0.80 to 0.97",
+    .plan_not_saved = "The study plan was not saved: cannot write %1",
+    .plan_told_running = "The running program uses the new study plan.",
+    .export_history_needs_file = "--export-history needs a file",
+    .history_exported = "The history was exported to %1",
+    .history_export_failed = "The history was not exported: %1",
 };
 
 }  // namespace

@@ -139,6 +139,38 @@ struct Texts {
   // A second start while a program on the same files does not answer (to the terminal).
   Text program_not_answering = gbk("另一个墨！韵！台！正在使用这个目录，但没有回应：");
 
+  // The learning history.
+  Text history_broken = gbk("学习记录无法读取，已原样改名保存为：");
+  Text history_new_started = gbk("已开始新的学习记录，词库不受影响。");
+  Text history_not_movable = gbk("学习记录无法读取，也无法改名保存：");
+  Text history_newer = gbk("学习记录来自更新版本的墨！韵！台！，本程序不会改动它：");
+  Text history_not_recording = gbk("本次练习不记入学习记录。");
+  Text history_write_failed = gbk("学习记录写入失败（磁盘已满或无法写入），练习照常进行：");
+
+  // The study plan: its window, its lines in the result box, the menus.
+  Text plan_action = gbk("学习计划…");
+  Text progress_action = gbk("学习进度…");
+  Text error_drill_action = gbk("错词练习");
+  Text plan_title = gbk("学习计划");
+  Text plan_enable = gbk("按记忆规律安排复习（学习计划）");
+  Text plan_new_per_day = gbk("每天新词数：");
+  Text plan_retention = gbk("目标记忆保持率：");
+  Text plan_explain =
+      gbk("开启后，先复习今天到期的单词（最容易忘的先来），再学新词，直到当天的新词数；"
+          "关闭时按原来的方式抽词。");
+  Text plan_ok = gbk("确定");
+  Text plan_cancel = gbk("取消");
+  // plan_status DUE plan_status_new DONE / LIMIT
+  Text plan_status = gbk("今日计划：待复习 ");
+  Text plan_status_new = gbk("，新词 ");
+  Text plan_done = gbk("今日计划已完成：复习 %1 个，新词 %2 个。接下来提前复习最容易忘的单词。");
+  Text plan_tray_tip = gbk("今日：待复习 %1，新词还剩 %2");
+  Text plan_offer = gbk("开启学习计划（按记忆规律每天复习，每天 %1 个新词）");
+  Text error_drill_none = gbk("还没有错过的单词，先练一会吧。");
+  Text error_drill_start = gbk("错词练习：%1 个单词，每个都要第一次就答对。");
+  Text error_drill_left = gbk("错词练习：还剩 %1 个");
+  Text error_drill_done = gbk("错词练习完成！每个错词都第一次就答对了。");
+
   // The pattern matcher: stands for a double quote in a pattern.
   Text quote_placeholder = gbk("#引号");
 };
@@ -218,6 +250,16 @@ struct WordbookTexts {
   const char* dry_run_done;
   const char* handed_over;
   const char* program_running;
+  // The study plan and the history on the command line.
+  const char* plan_shown;  // %1 on/off, %2 new words a day, %3 retention, %4 due today, %5 new words left
+  const char* plan_on;
+  const char* plan_off;
+  const char* plan_bad_value;
+  const char* plan_not_saved;  // %1 the database
+  const char* plan_told_running;
+  const char* export_history_needs_file;
+  const char* history_exported;       // %1 file
+  const char* history_export_failed;  // %1 why
 };
 
 const WordbookTexts& wordbook_texts(bool english);

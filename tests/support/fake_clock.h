@@ -19,6 +19,18 @@ class FakeClock : public Clock {
     minute_ = minute;
     second_ = second;
   }
+  // The UTC time the drill sees; the system's until a test sets one.
+  void set_utc(long long seconds) {
+    std::lock_guard lock(m_);
+    utc_ = seconds;
+  }
+  long long utc_seconds() override {
+    {
+      std::lock_guard lock(m_);
+      if (utc_ >= 0) return utc_;
+    }
+    return Clock::utc_seconds();
+  }
   int local_second() override {
     std::lock_guard lock(m_);
     return second_;
@@ -48,6 +60,7 @@ class FakeClock : public Clock {
     sleeps_.push_back(ms);
   }
   std::mutex m_;
+  long long utc_ = -1;
   long long scale_;
   int minute_ = 0, second_ = 0;
   std::vector<long long> sleeps_;
