@@ -207,12 +207,24 @@ struct History::Impl {
   bool failing = false;  // the learner has been told of a failing write
   int write_delay_ms = 0;
 
-  void enqueue(std::function<bool(sqlite3*)> write) {
+  uint64_t enqueued = 0;  // writes queued so far
+  uint64_t done = 0;      // writes carried out (in order) so far
+
+  uint64_t enqueue(std::function<bool(sqlite3*)> write) {
+    uint64_t number;
     {
       std::lock_guard lock(queue_mutex);
       queue.push_back(std::move(write));
+      number = ++enqueued;
     }
     queue_cv.notify_all();
+    return number;
+  }
+
+  // Waits until write `number` has been carried out; false after timeout_ms.
+  bool wait_for(uint64_t number, int timeout_ms) {
+    std::unique_lock lock(queue_mutex);
+    return queue_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return done >= number; });
   }
 
   void run_writer() {
@@ -229,6 +241,7 @@ struct History::Impl {
       const bool ok = write(db);
       lock.lock();
       busy = false;
+      ++done;
       if (!ok && !failing) {
         failing = true;  // told once for each run of failures; the drill goes on
         lock.unlock();
@@ -396,7 +409,10 @@ std::optional<ReviewOutcome> History::record(const FinishedWord& w) {
   const Card saved = card;
   lock.unlock();
 
-  m.enqueue([w, out, saved](sqlite3* db) {
+  // The judge waits for its review to be in the database (a fraction of a
+  // millisecond), so a finished word survives the process being killed; the
+  // window never waits for it.
+  const uint64_t number = m.enqueue([w, out, saved](sqlite3* db) {
     if (!exec(db, "BEGIN IMMEDIATE")) return false;
     Statement word(db,
                    "INSERT INTO words(id, name, stability, difficulty, last_day, due_day, reps, lapses) "
@@ -424,6 +440,7 @@ std::optional<ReviewOutcome> History::record(const FinishedWord& w) {
     }
     return true;
   });
+  m.wait_for(number, 2000);
   return out;
 }
 
@@ -526,6 +543,14 @@ bool History::back_up_to(const std::string& path) {
 void History::set_write_delay_for_tests(int ms) {
   std::lock_guard lock(impl_->queue_mutex);
   impl_->write_delay_ms = ms;
+}
+
+bool History::exec_for_tests(const std::string& sql) {
+  Impl& m = *impl_;
+  if (!m.writer.joinable()) return false;
+  auto ok = std::make_shared<bool>(false);
+  m.wait_for(m.enqueue([sql, ok](sqlite3* db) { return *ok = exec(db, sql.c_str()); }), 5000);
+  return *ok;
 }
 
 History& history() {
@@ -653,9 +678,11 @@ bool write_plan_settings(const std::string& database, const PlanSettings& s) {
   sqlite3* db = nullptr;
   bool ok = sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
   if (ok) {
-    configure(db);
+    // A database of a later program is left exactly as it is.
     const std::optional<int64_t> version = query_int(db, "PRAGMA user_version");
-    ok = version && *version <= kHistorySchemaVersion && make_schema(db) && store_settings(db, clamp_settings(s));
+    ok = version && *version <= kHistorySchemaVersion;
+    if (ok) configure(db);
+    ok = ok && make_schema(db) && store_settings(db, clamp_settings(s));
   }
   sqlite3_close(db);
   return ok;

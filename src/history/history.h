@@ -4,8 +4,9 @@
 //
 // The memory states live in memory as well, so that a draw reads them without
 // touching the database. Writes go to the database on a thread of the
-// history's own, in the order they were made; a caller never waits for the
-// disk. The database is in WAL mode, so readers (the progress window, the
+// history's own, in the order they were made. Only record() waits for its
+// write (the judge's thread, never the window's): a finished word is in the
+// database when it returns. The database is in WAL mode, so readers (the progress window, the
 // command line) never block the writer.
 //
 //   History& h = history();
@@ -93,8 +94,9 @@ class History {
   HistoryStatus status() const;
   const std::string& path() const { return path_; }
 
-  // Records a finished word: its grade, its new memory state and due day.
-  // Nothing when the history is not recording.
+  // Records a finished word: its grade, its new memory state and due day;
+  // returns once it is written (or after 2 s). Nothing when the history is
+  // not recording.
   std::optional<ReviewOutcome> record(const FinishedWord& word);
   // The word's history and state go with it to its new name. When the new
   // name has a history of its own already, both are left as they are.
@@ -124,8 +126,11 @@ class History {
   // A consistent copy of the database (SQLite's online backup); false on failure.
   bool back_up_to(const std::string& path);
 
-  // Tests: the writer is slowed down by this many milliseconds a write.
+  // Tests: the writer is slowed down by this many milliseconds a write; a
+  // statement run on the writer's connection (say, a page limit that makes
+  // the next writes fail as on a full disk).
   void set_write_delay_for_tests(int ms);
+  bool exec_for_tests(const std::string& sql);
 
  private:
   struct Impl;
