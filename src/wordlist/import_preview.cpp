@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "history/history.h"
 #include "platform/font.h"
 #include "platform/qtext.h"
 #include "text/texts.h"
@@ -203,6 +204,14 @@ ImportPreview::ImportPreview(std::shared_ptr<const ImportPlan> plan, QWidget* pa
   选择框_替换释义->setObjectName(QStringLiteral(u"选择框_替换释义"));
   选择框_替换释义->setEnabled(!p.differing.empty());
 
+  // A whole book is better learnt by the study plan than by drawing all its
+  // new words first: offered (not ticked) while the plan is off.
+  const PlanSettings plan_settings = history().settings();
+  if (p.new_words.size() >= kPlanOfferWords && !plan_settings.on && history().status() == HistoryStatus::kRecording) {
+    选择框_学习计划 = new QCheckBox(text(texts().plan_offer).arg(plan_settings.new_per_day));
+    选择框_学习计划->setObjectName(QStringLiteral(u"选择框_学习计划"));
+  }
+
   auto* buttons = new QDialogButtonBox;
   按钮_导入 = buttons->addButton(text(texts().apply_import), QDialogButtonBox::AcceptRole);
   按钮_导入->setObjectName(QStringLiteral(u"按钮_导入"));
@@ -217,8 +226,11 @@ ImportPreview::ImportPreview(std::shared_ptr<const ImportPlan> plan, QWidget* pa
   layout->addWidget(编辑框_摘要);
   layout->addWidget(分页_内容, 1);
   layout->addWidget(选择框_替换释义);
+  if (选择框_学习计划) layout->addWidget(选择框_学习计划);
   layout->addWidget(buttons);
 }
+
+bool ImportPreview::turn_plan_on() const { return 选择框_学习计划 && 选择框_学习计划->isChecked(); }
 
 bool ImportPreview::replace_differing() const { return 选择框_替换释义->isEnabled() && 选择框_替换释义->isChecked(); }
 

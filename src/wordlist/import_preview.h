@@ -27,12 +27,16 @@ class ImportPreview : public QDialog {
   const wordbook::ImportPlan& plan() const { return *plan_; }
   // Whether the meanings that differ are to be replaced by the file's.
   bool replace_differing() const;
+  // The learner ticked 选择框_学习计划 (offered for a book of 100 new words or more).
+  bool turn_plan_on() const;
+  static constexpr std::size_t kPlanOfferWords = 100;
 
  private:
   std::shared_ptr<const wordbook::ImportPlan> plan_;
   QPlainTextEdit* 编辑框_摘要;
   QTabWidget* 分页_内容;
   QCheckBox* 选择框_替换释义;
+  QCheckBox* 选择框_学习计划 = nullptr;
   QPushButton* 按钮_导入;
   QPushButton* 按钮_取消;
 };

@@ -9,6 +9,7 @@
 
 #include "core/threads.h"
 #include "core/ui.h"
+#include "history/history.h"
 #include "platform/qtext.h"
 #include "platform/ui_thread.h"
 #include "text/texts.h"
@@ -78,6 +79,11 @@ void show_preview(std::shared_ptr<const ImportPlan> plan, QWidget* owner) {
     if (result != QDialog::Accepted) {
       g_running = false;
       return;
+    }
+    if (preview->turn_plan_on()) {
+      PlanSettings s = history().settings();
+      s.on = true;
+      history().set_settings(s);
     }
     start_thread([plan, replace] { apply(plan, replace); });
   });

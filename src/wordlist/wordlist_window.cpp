@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "core/ui.h"
+#include "history/history.h"
 #include "platform/font.h"
 #include "platform/qtext.h"
 #include "store/word_store.h"
@@ -123,6 +124,8 @@ void WordListWindow::new_clicked() {
 void WordListWindow::save_clicked() {
   const Text old_name = words().name(selection_index());
   const Text new_name = words().set_name(selection_index(), from_qstring(编辑框_单词->text()));
+  // The word keeps its reviews and memory under its corrected spelling.
+  if (new_name != old_name) history().rename(gbk::to_utf8(old_name), gbk::to_utf8(new_name));
   Text report = texts().name_from + old_name + texts().changed_to + new_name + "\r\n";
   if (QListWidgetItem* item = 列表框_单词列表->item(selection_index())) item->setText(to_qstring(new_name));
 
