@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -15,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/qtext.h"
 #include "platform/ui_thread.h"
+#include "progress/progress_window.h"
 #include "text/texts.h"
 #include "wordlist/file_drop.h"
 
@@ -192,6 +194,25 @@ MainWindow::MainWindow(WindowHandlers handlers)
 
   accept_file_drops(this, [this](const std::vector<std::string>& files) {
     if (handlers_.files_dropped) handlers_.files_dropped(files);
+  });
+
+  // A right click on the window outside its controls, or on 信息, opens the
+  // window's menu; the other controls keep their own right click.
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral(u"菜单_主窗口"));
+  QAction* plan = menu->addAction(to_qstring(texts().plan_action));
+  plan->setObjectName(QStringLiteral(u"菜单项_学习计划"));
+  plan->setEnabled(false);
+  QAction* progress = menu->addAction(to_qstring(texts().progress_action));
+  progress->setObjectName(QStringLiteral(u"菜单项_学习进度"));
+  connect(progress, &QAction::triggered, this, [] { open_progress_window(); });
+  QAction* error_drill = menu->addAction(to_qstring(texts().error_drill_action));
+  error_drill->setObjectName(QStringLiteral(u"菜单项_错词练习"));
+  error_drill->setEnabled(false);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& at) {
+    QWidget* under = childAt(at);
+    if (under == nullptr || under == info_button) menu->popup(mapToGlobal(at));
   });
 
   // Centred on the screen.

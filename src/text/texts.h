@@ -141,7 +141,9 @@ struct Texts {
 
   // The progress window (学习进度): its menu entry, headings, figures, charts
   // and the hardest words. "%1" stands for what the code puts in.
+  Text plan_action = gbk("学习计划…");  // the main window's menu
   Text progress_action = gbk("学习进度…");
+  Text error_drill_action = gbk("错词练习");
   Text progress_title = gbk("学习进度");
   Text progress_loading = gbk("正在读取学习记录…");
   Text progress_today = gbk("今天");
