@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedBarSeries>
 #include <QTableWidget>
@@ -132,12 +134,24 @@ QChart* new_chart(const QString& title) {
   return chart;
 }
 
+// A count axis from 0 with whole-number ticks: 1, 2 or 5 times a power of
+// ten, about five of them.
 QValueAxis* count_axis(int32_t largest) {
+  int32_t step = 1;
+  for (int32_t power = 1; step * 5 < largest; power *= 10) {
+    for (int32_t m : {1, 2, 5}) {
+      step = m * power;
+      if (step * 5 >= largest) break;
+    }
+  }
+  const int32_t top = std::max(1, (largest + step - 1) / step) * step;
   auto* axis = new QValueAxis;
-  axis->setRange(0, std::max(1, largest));
+  axis->setRange(0, top);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(step);
   axis->setLabelFormat(QStringLiteral("%d"));
   axis->setLabelsFont(control_font());
-  axis->applyNiceNumbers();
   return axis;
 }
 
@@ -251,7 +265,7 @@ void CalendarView::paintEvent(QPaintEvent*) {
   for (int32_t day = figures_->calendar_first_day; day <= figures_->today.day; ++day)
     most = std::max(most, figures_->on(day).finished);
   // Five shades: none, then four steps of the busiest day.
-  static const QColor kShades[] = {QColor(0xeb, 0xed, 0xf0), QColor(0x9b, 0xe9, 0xa8), QColor(0x40, 0xc4, 0x63),
+  static const QColor kShades[] = {QColor(0xd8, 0xdb, 0xe0), QColor(0x9b, 0xe9, 0xa8), QColor(0x40, 0xc4, 0x63),
                                    QColor(0x30, 0xa1, 0x4e), QColor(0x21, 0x6e, 0x39)};
   for (int32_t day = figures_->calendar_first_day; day <= figures_->today.day; ++day) {
     const int32_t n = figures_->on(day).finished;
@@ -412,9 +426,13 @@ ProgressWindow::ProgressWindow(Load load, LoadDay load_day, PractiseWords practi
   column->addWidget(hard);
   column->addStretch();
 
+  // Wide enough for the calendar, and never larger than the screen.
   const QFontMetrics metrics(control_font());
-  resize(std::max(calendar_->sizeHint().width() + metrics.height() * 4, metrics.averageCharWidth() * 110),
-         metrics.height() * 48);
+  QSize size(std::max(calendar_->sizeHint().width() + metrics.height() * 4, metrics.averageCharWidth() * 110),
+             metrics.height() * 48);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size);
   reload();
 }
 
@@ -463,6 +481,7 @@ void ProgressWindow::show_series(int32_t days) {
   auto* review_set = new QBarSet(text(texts().progress_review_series));
   auto* share = new QLineSeries;
   share->setName(text(texts().progress_share_series));
+  share->setPointsVisible(true);  // a day alone between empty days is a point
   int32_t most = 0, finished = 0, new_words = 0, reviews = 0, right = 0;
   for (int32_t i = 0; i < days; ++i) {
     const DayCounts& c = figures_->on(first + i);
