@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -228,8 +229,46 @@ void CalendarView::set_figures(std::shared_ptr<const Figures> figures) {
     finished += c.finished;
     most = std::max(most, c.finished);
   }
-  setAccessibleDescription(text(texts().progress_calendar_summary).arg(learned).arg(finished).arg(most));
+  summary_ = text(texts().progress_calendar_summary).arg(learned).arg(finished).arg(most);
+  choose(figures_->today.day);
+}
+
+void CalendarView::choose(int32_t day) {
+  if (!figures_) return;
+  chosen_ = std::clamp(day, figures_->calendar_first_day, figures_->today.day);
+  setAccessibleDescription(summary_ + QStringLiteral("\n") + tip_of(chosen_));
   update();
+}
+
+void CalendarView::keyPressEvent(QKeyEvent* event) {
+  if (!figures_) return QWidget::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Left:
+      choose(chosen_ - 7);
+      break;
+    case Qt::Key_Right:
+      choose(chosen_ + 7);
+      break;
+    case Qt::Key_Up:
+      choose(chosen_ - 1);
+      break;
+    case Qt::Key_Down:
+      choose(chosen_ + 1);
+      break;
+    case Qt::Key_Home:
+      choose(figures_->calendar_first_day);
+      break;
+    case Qt::Key_End:
+      choose(figures_->today.day);
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      emit day_clicked(chosen_);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 QRect CalendarView::cell_of(int32_t day) const {
@@ -272,6 +311,10 @@ void CalendarView::paintEvent(QPaintEvent*) {
     const int shade = n == 0 ? 0 : std::clamp(1 + (n - 1) * 4 / std::max(1, most), 1, 4);
     painter.fillRect(cell_of(day).adjusted(1, 1, -1, -1), kShades[shade]);
   }
+  if (hasFocus()) {
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(cell_of(chosen_).adjusted(1, 1, -1, -1));
+  }
 }
 
 bool CalendarView::event(QEvent* event) {
@@ -289,7 +332,10 @@ bool CalendarView::event(QEvent* event) {
 }
 
 void CalendarView::mousePressEvent(QMouseEvent* event) {
-  if (const auto day = day_at(event->position().toPoint())) emit day_clicked(*day);
+  if (const auto day = day_at(event->position().toPoint())) {
+    choose(*day);
+    emit day_clicked(*day);
+  }
 }
 
 // ---- The window ---------------------------------------------------------------

@@ -38,7 +38,9 @@ std::string history_path();
 namespace progress {
 
 // A year's calendar: 53 weeks of seven days, one cell a day, its shade by the
-// words finished. A click on a day tells which day.
+// words finished. A click on a day tells which day. From the keyboard, the
+// arrows move a chosen day (left and right by weeks), Enter or Space tells
+// it; the accessible description reads the chosen day's counts.
 class CalendarView : public QWidget {
   Q_OBJECT
  public:
@@ -48,6 +50,7 @@ class CalendarView : public QWidget {
   std::optional<int32_t> day_at(const QPoint& at) const;
   QRect cell_of(int32_t day) const;
   QString tip_of(int32_t day) const;
+  int32_t chosen_day() const { return chosen_; }
   QSize sizeHint() const override;
 
  signals:
@@ -57,10 +60,14 @@ class CalendarView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int cell() const;
+  void choose(int32_t day);
   std::shared_ptr<const Figures> figures_;
+  QString summary_;
+  int32_t chosen_ = 0;
 };
 
 class ProgressWindow : public QWidget {

@@ -121,7 +121,8 @@ TEST_F(ProgressWindowTest, CalendarTellsADayAndListsItsWords) {
   auto* calendar = window->findChild<CalendarView*>();
   ASSERT_NE(calendar, nullptr);
   EXPECT_EQ(calendar->tip_of(T - 1), tr_(texts().progress_calendar_tip).arg("2026-12-12").arg(2).arg(2).arg(0).arg(1));
-  EXPECT_EQ(accessible_description(calendar), tr_(texts().progress_calendar_summary).arg(3).arg(6).arg(3));
+  const QString summary = tr_(texts().progress_calendar_summary).arg(3).arg(6).arg(3);
+  EXPECT_EQ(accessible_description(calendar), summary + "\n" + calendar->tip_of(T));
   const QPoint at = calendar->cell_of(T - 1).center();
   EXPECT_EQ(calendar->day_at(at), T - 1);
   QTest::mouseClick(calendar, Qt::LeftButton, {}, at);
@@ -132,6 +133,28 @@ TEST_F(ProgressWindowTest, CalendarTellsADayAndListsItsWords) {
   EXPECT_EQ(table->item(1, 0)->text(), "cat");
   EXPECT_EQ(table->item(1, 3)->text(), tr_(texts().progress_rating_again));
   EXPECT_EQ(accessible_name(child<QLabel>(u"标签_当天单词")), tr_(texts().progress_day_words).arg("2026-12-12").arg(2));
+}
+
+// From the keyboard: the arrows choose a day (a column is a week), the
+// description reads its counts, Enter lists its words.
+TEST_F(ProgressWindowTest, CalendarDaysChosenByKeyboard) {
+  auto* calendar = window->findChild<CalendarView*>();
+  ASSERT_NE(calendar, nullptr);
+  struct Step {
+    Qt::Key key;
+    int32_t day;
+  };
+  for (const Step& s : {Step{Qt::Key_Down, T}, Step{Qt::Key_Right, T}, Step{Qt::Key_Up, T - 1},
+                        Step{Qt::Key_Left, T - 8}, Step{Qt::Key_Right, T - 1}, Step{Qt::Key_Home, 20430},
+                        Step{Qt::Key_Up, 20430}, Step{Qt::Key_End, T}, Step{Qt::Key_Up, T - 1}}) {
+    QTest::keyClick(calendar, s.key);
+    EXPECT_EQ(calendar->chosen_day(), s.day) << s.key;
+    EXPECT_TRUE(accessible_description(calendar).endsWith(calendar->tip_of(s.day))) << s.key;
+  }
+  QTest::keyClick(calendar, Qt::Key_Return);
+  auto* heading = child<QLabel>(u"标签_当天单词");
+  ASSERT_TRUE(pump_until([&] { return heading->isVisible(); }));
+  EXPECT_EQ(accessible_name(heading), tr_(texts().progress_day_words).arg("2026-12-12").arg(2));
 }
 
 TEST_F(ProgressWindowTest, HardestWordsSortAndPractise) {
