@@ -80,6 +80,14 @@ TEST_F(WordListWindowTest, ContextMenuOpensTheProgressWindow) {
   ASSERT_NE(new_words, nullptr);
   EXPECT_TRUE(pump_until([&] { return new_words->text() == to_qstring(texts().progress_stand_new).arg(34); }))
       << new_words->text().toStdString();
+  // A second time raises the same window.
+  action->trigger();
+  pump_for(100);
+  int windows = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    windows += w->objectName() == QStringLiteral(u"窗口_学习进度") && w->isVisible();
+  EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(progress->isVisible());
   progress->close();
 }
 
