@@ -7,7 +7,7 @@ set(VD_LAYERS
   "text"
   "json regex platform"
   "store history"
-  "rest speech wordbook"
+  "rest speech wordbook progress"
   "drill wordlist"
   "app")
 

@@ -227,8 +227,6 @@ int run_export(const Request& r, Language lang) {
   return result.ok ? 0 : 1;
 }
 
-std::string history_file() { return data_dir() + "/" + kHistoryFileName; }
-
 std::string replace_args(std::string pattern, const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string mark = "%" + std::to_string(i + 1);
@@ -242,15 +240,15 @@ std::string replace_args(std::string pattern, const std::vector<std::string>& ar
 int run_plan(const Request& r, Language lang) {
   const WordbookTexts& t = wordbook_texts(lang == Language::kEnglish);
   History& h = history();
-  h.open(history_file());
+  h.open(history_file_path());
   if (r.plan_on || r.new_per_day || r.retention) {
     PlanSettings s = h.settings();
     if (r.plan_on) s.on = *r.plan_on;
     if (r.new_per_day) s.new_per_day = *r.new_per_day;
     if (r.retention) s.retention = *r.retention;
     h.set_settings(s);
-    if (h.status() != HistoryStatus::kRecording || !h.flush() || read_plan_settings(history_file()) != s) {
-      print(stderr, replace_args(t.plan_not_saved, {history_file()}));
+    if (h.status() != HistoryStatus::kRecording || !h.flush() || read_plan_settings(history_file_path()) != s) {
+      print(stderr, replace_args(t.plan_not_saved, {history_file_path()}));
       h.close();
       return 1;
     }
@@ -283,7 +281,7 @@ int run_plan(const Request& r, Language lang) {
 int run_export_history(const Request& r, Language lang) {
   const WordbookTexts& t = wordbook_texts(lang == Language::kEnglish);
   std::string why;
-  if (!export_history_csv(history_file(), *r.export_history_path, &why)) {
+  if (!export_history_csv(history_file_path(), *r.export_history_path, &why)) {
     print(stderr, replace_args(t.history_export_failed, {why}));
     return 1;
   }

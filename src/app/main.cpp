@@ -22,6 +22,7 @@
 #include "core/shared_state.h"
 #include "core/threads.h"
 #include "drill/intake.h"
+#include "progress/progress_window.h"
 #include "rest/rest.h"
 #include "speech/pronunciation.h"
 #include "store/vocab_store.h"
@@ -82,8 +83,12 @@ int main(int argc, char** argv) {
   handlers.nonstop_clicked = [] { vd::nonstop_box_clicked(); };
   handlers.info_clicked = [] { vd::info_button_clicked(); };
   handlers.files_dropped = [](const std::vector<std::string>& files) { vd::start_import(files); };
-  handlers.fill_context_menu = [](QMenu& menu) { vd::fill_study_menu(menu); };
+  handlers.open_plan = [] { vd::open_plan_window(); };
+  handlers.open_progress = [] { vd::open_progress_window(); };
+  handlers.error_drill = [] { vd::start_error_drill(); };
 
+  // 练习这些词 in the progress window starts the error-word drill over them.
+  vd::set_practise_words([](std::vector<std::string> names) { vd::start_error_drill(std::move(names)); });
   vd::MainWindow window(handlers);
   vd::WindowOps ops(&window);
   vd::set_ui(&ops);

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -201,6 +201,27 @@ MainWindow::MainWindow(WindowHandlers handlers)
     if (handlers_.files_dropped) handlers_.files_dropped(files);
   });
 
+  // A right click on the window outside its controls, or on 信息, opens the
+  // window's menu; the other controls keep their own right click. The tray
+  // icon's menu (during a rest) holds the same entries.
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral(u"菜单_主窗口"));
+  auto add = [this](const Text& caption, const char16_t* name, std::function<void()> WindowHandlers::*handler) {
+    QAction* action = menu_->addAction(to_qstring(caption));
+    action->setObjectName(QString::fromUtf16(name));
+    connect(action, &QAction::triggered, this, [this, handler] {
+      if (handlers_.*handler) (handlers_.*handler)();
+    });
+  };
+  add(texts().plan_action, u"菜单项_学习计划", &WindowHandlers::open_plan);
+  add(texts().progress_action, u"菜单项_学习进度", &WindowHandlers::open_progress);
+  add(texts().error_drill_action, u"菜单项_错词练习", &WindowHandlers::error_drill);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QWidget* under = childAt(at);
+    if (under == nullptr || under == info_button) menu_->popup(mapToGlobal(at));
+  });
+
   // Centred on the screen.
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     QRect r = s->availableGeometry();
@@ -218,22 +239,11 @@ void MainWindow::showEvent(QShowEvent* e) {
   }
 }
 
-void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
-  if (!handlers_.fill_context_menu) return QWidget::contextMenuEvent(e);
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("vd_context_menu"));
-  handlers_.fill_context_menu(menu);
-  if (!menu.isEmpty()) menu.exec(e->globalPos());
-}
-
 QMenu* MainWindow::tray_menu() {
-  if (!tray_menu_ && handlers_.fill_context_menu) {
+  if (!tray_menu_) {
     tray_menu_ = std::make_unique<QMenu>();
     tray_menu_->setObjectName(QStringLiteral("vd_tray_menu"));
-    connect(tray_menu_.get(), &QMenu::aboutToShow, this, [this] {
-      tray_menu_->clear();
-      handlers_.fill_context_menu(*tray_menu_);
-    });
+    tray_menu_->addActions(menu_->actions());
   }
   return tray_menu_.get();
 }
@@ -282,7 +292,7 @@ void MainWindow::tray_put(const QString& tooltip) {
     if (!tray_) {
       tray_ = std::make_unique<QSystemTrayIcon>(program_icon());
       connect(tray_.get(), &QSystemTrayIcon::activated, this, &MainWindow::on_tray_activated);
-      if (QMenu* menu = tray_menu()) tray_->setContextMenu(menu);
+      tray_->setContextMenu(tray_menu());
     }
     tray_->setToolTip(tooltip);
     tray_->show();
@@ -291,9 +301,7 @@ void MainWindow::tray_put(const QString& tooltip) {
   if (!stand_in_) {
     stand_in_ = std::make_unique<TrayStandIn>([this](int kind) {
       if (handlers_.tray_event) handlers_.tray_event(kind);
-      if (kind == 3) {
-        if (QMenu* menu = tray_menu()) menu->popup(QCursor::pos());
-      }
+      if (kind == 3) tray_menu()->popup(QCursor::pos());
     });
   }
   stand_in_->setToolTip(tooltip);

@@ -32,9 +32,11 @@ struct WindowHandlers {
   std::function<void()> nonstop_clicked;
   std::function<void()> info_clicked;
   std::function<void(const std::vector<std::string>& files)> files_dropped;  // local files dropped on the window
-  // Fills the context menu of the window (a right click outside its controls,
-  // or on 按钮_信息) and of the tray icon.
-  std::function<void(QMenu& menu)> fill_context_menu;
+  // The entries of the window's context menu (a right click outside its
+  // controls, or on 按钮_信息) and of the tray icon's.
+  std::function<void()> open_plan;      // 学习计划…
+  std::function<void()> open_progress;  // 学习进度…
+  std::function<void()> error_drill;    // 错词练习
 };
 
 // The program's icon: a dark capital letter on a mottled pink-brown square.
@@ -78,7 +80,6 @@ class MainWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  void contextMenuEvent(QContextMenuEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -89,7 +90,8 @@ class MainWindow : public QWidget {
   bool destroying_ = false;
   std::unique_ptr<QSystemTrayIcon> tray_;
   std::unique_ptr<QWidget> stand_in_;  // used when the desktop has no notification area
-  std::unique_ptr<QMenu> tray_menu_;   // the icon's context menu, filled as it opens
+  QMenu* menu_;                        // 菜单_主窗口
+  std::unique_ptr<QMenu> tray_menu_;   // the icon's context menu: the same entries
   QMenu* tray_menu();
 };
 

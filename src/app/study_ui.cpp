@@ -6,7 +6,6 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -33,8 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr int kKeptHistoryBackups = 30;
 constexpr const char* kHistoryBackupPrefix = "学习记录-";
-
-std::string history_path() { return data_dir() + "/" + kHistoryFileName; }
 
 // The vocabulary's daily copy is 备份/词库-STAMP.json; the history's goes
 // beside it as 备份/学习记录-STAMP.db, and the newest 30 of those are kept.
@@ -127,17 +124,8 @@ QPointer<PlanWindow> g_plan_window;
 }  // namespace
 
 void open_study_history() {
-  history().open(history_path());
+  history().open(history_file_path());
   set_daily_backup_hook(back_up_history);
-}
-
-void fill_study_menu(QMenu& menu) {
-  QAction* plan = menu.addAction(to_qstring(texts().plan_action));
-  plan->setObjectName(QStringLiteral("plan_action"));
-  QObject::connect(plan, &QAction::triggered, [] { open_plan_window(); });
-  QAction* drill = menu.addAction(to_qstring(texts().error_drill_action));
-  drill->setObjectName(QStringLiteral("error_drill_action"));
-  QObject::connect(drill, &QAction::triggered, [] { start_error_drill(); });
 }
 
 void open_plan_window() {
@@ -152,7 +140,7 @@ void open_plan_window() {
 void start_error_drill(std::vector<std::string> names) {
   start_thread([names = std::move(names)]() mutable {
     history().flush();
-    if (names.empty()) names = missed_words(history_path());
+    if (names.empty()) names = missed_words(history_file_path());
     if (!start_error_run(names)) {
       ui().notify(texts().error_drill_none);
       return;

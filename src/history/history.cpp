@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/shared_state.h"
 #include "core/ui.h"
 #include "memory/days.h"
 #include "memory/grade.h"
@@ -552,6 +553,8 @@ bool History::exec_for_tests(const std::string& sql) {
   m.wait_for(m.enqueue([sql, ok](sqlite3* db) { return *ok = exec(db, sql.c_str()); }), 5000);
   return *ok;
 }
+
+std::string history_file_path() { return data_dir() + "/" + kHistoryFileName; }
 
 History& history() {
   // Never destroyed: the process ends with _exit while workers may still use it.

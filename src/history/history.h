@@ -29,6 +29,9 @@ namespace vd {
 inline constexpr const char* kHistoryFileName = "学习记录.db";
 inline constexpr int kHistorySchemaVersion = 1;
 
+// The history of the program's data directory: data_dir() + "/学习记录.db".
+std::string history_file_path();
+
 // The study plan's settings, kept in the database.
 struct PlanSettings {
   bool on = false;

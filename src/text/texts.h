@@ -171,6 +171,56 @@ struct Texts {
   Text error_drill_left = gbk("错词练习：还剩 %1 个");
   Text error_drill_done = gbk("错词练习完成！每个错词都第一次就答对了。");
 
+  // The progress window (学习进度): its menu entry, headings, figures, charts
+  // and the hardest words. "%1" stands for what the code puts in.
+  Text progress_title = gbk("学习进度");
+  Text progress_loading = gbk("正在读取学习记录…");
+  Text progress_today = gbk("今天");
+  Text progress_finished = gbk("完成单词：%1 个（复习 %2，新词 %3）");
+  Text progress_right_first = gbk("一次答对：%1");
+  Text progress_minutes = gbk("练习时间：%1 分钟");
+  Text progress_streak = gbk("连续学习：%1 天");
+  Text progress_none = gbk("—");
+  Text progress_calendar = gbk("学习日历（最近 53 周）");
+  Text progress_calendar_tip = gbk("%1：完成 %2 个（新词 %3，复习 %4），一次答对 %5 个");
+  Text progress_calendar_summary = gbk("最近 53 周学习了 %1 天，共完成 %2 个单词，最多的一天完成 %3 个");
+  Text progress_day_words = gbk("%1 练习的单词：%2 个");
+  Text progress_charts = gbk("每日练习");
+  Text progress_days = gbk("%1 天");
+  Text progress_new_series = gbk("新词");
+  Text progress_review_series = gbk("复习");
+  Text progress_share_series = gbk("一次答对率");
+  Text progress_words_axis = gbk("单词数");
+  Text progress_chart_summary = gbk("最近 %1 天：完成 %2 个单词（新词 %3，复习 %4），一次答对率 %5");
+  Text progress_forecast = gbk("未来 30 天的复习");
+  Text progress_forecast_series = gbk("到期复习");
+  Text progress_forecast_summary = gbk("未来 30 天共 %1 个复习：今天 %2 个，明天 %3 个，最多的一天 %4 个");
+  Text progress_stand = gbk("单词状态");
+  Text progress_stand_new = gbk("新词：%1");
+  Text progress_stand_learning = gbk("学习中：%1");
+  Text progress_stand_mature = gbk("已掌握：%1");
+  Text progress_retrievability = gbk("平均记忆保持率：%1");
+  Text progress_due_today = gbk("今天到期：%1");
+  Text progress_new_left = gbk("今天还可学新词：%1");
+  Text progress_plan_off = gbk("学习计划未开启");
+  Text progress_hard = gbk("最难的单词");
+  Text progress_hard_summary = gbk("%1 个单词");
+  Text progress_col_again = gbk("重来");
+  Text progress_col_share = gbk("一次答对率");
+  Text progress_col_answers = gbk("作答次数");
+  Text progress_col_lapses = gbk("遗忘次数");
+  Text progress_col_last = gbk("上次复习");
+  Text progress_col_time = gbk("时间");
+  Text progress_col_rating = gbk("评分");
+  Text progress_col_kind = gbk("类型");
+  Text progress_rating_again = gbk("重来");
+  Text progress_rating_hard = gbk("困难");
+  Text progress_rating_good = gbk("良好");
+  Text progress_practise = gbk("练习这些词");
+  Text progress_save_charts = gbk("保存图表…");
+  Text progress_png_files = gbk("PNG 图片 (*.png)");
+  Text progress_save_failed = gbk("图表保存失败，无法写入：");
+
   // The pattern matcher: stands for a double quote in a pattern.
   Text quote_placeholder = gbk("#引号");
 };

@@ -11,6 +11,7 @@
 #include "history/history.h"
 #include "platform/font.h"
 #include "platform/qtext.h"
+#include "progress/progress_window.h"
 #include "store/word_store.h"
 #include "text/texts.h"
 #include "wordlist/file_drop.h"
@@ -71,6 +72,9 @@ WordListWindow::WordListWindow(QWidget* parent)
   菜单项_导出->setObjectName(QStringLiteral(u"菜单项_导出"));
   connect(菜单项_导入, &QAction::triggered, this, [this] { choose_import_files(this); });
   connect(菜单项_导出, &QAction::triggered, this, [this] { choose_export_file(this); });
+  QAction* progress = 菜单_单词列表->addAction(to_qstring(texts().progress_action));
+  progress->setObjectName(QStringLiteral(u"菜单项_学习进度"));
+  connect(progress, &QAction::triggered, this, [] { open_progress_window(); });
   列表框_单词列表->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(列表框_单词列表, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { 菜单_单词列表->popup(列表框_单词列表->viewport()->mapToGlobal(at)); });

@@ -1,7 +1,9 @@
 // The main window as built, without a display (offscreen platform).
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFontInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -48,6 +50,37 @@ TEST_F(MainWindowTest, EveryControlStandsAtItsPlaceWithItsFont) {
     // with its English family name).
     QString used = QFontInfo(w->font()).family();
     EXPECT_TRUE(used == QStringLiteral("霞鹜文楷") || used == QStringLiteral("LXGW WenKai")) << used.toStdString();
+  }
+}
+
+// The window's own menu comes up on a right click outside its controls or on
+// 信息, and nowhere else: the other controls keep their right click.
+TEST_F(MainWindowTest, RightClickOutsideTheControlsOpensTheWindowsMenu) {
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* menu = window.findChild<QMenu*>(QStringLiteral(u"菜单_主窗口"));
+  ASSERT_NE(menu, nullptr);
+  QStringList entries;
+  for (QAction* a : menu->actions()) entries << a->text();
+  EXPECT_EQ(entries,
+            (QStringList{QStringLiteral(u"学习计划…"), QStringLiteral(u"学习进度…"), QStringLiteral(u"错词练习")}));
+
+  struct Case {
+    const char* where;
+    QWidget* target;
+    QPoint at;  // in the target
+    bool opens;
+  };
+  for (const Case& c :
+       {Case{"between the controls", &window, {332, 164}, true}, Case{"on 信息", window.info_button, {10, 10}, true},
+        Case{"on the label", window.prompt, {10, 10}, false},
+        Case{"on the difficulty", window.difficulty, {10, 10}, false}}) {
+    SCOPED_TRACE(c.where);
+    QContextMenuEvent right_click(QContextMenuEvent::Mouse, c.at, c.target->mapToGlobal(c.at));
+    QApplication::sendEvent(c.target, &right_click);
+    QTest::qWait(50);
+    EXPECT_EQ(menu->isVisible(), c.opens);
+    menu->hide();
   }
 }
 

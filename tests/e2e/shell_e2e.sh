@@ -97,7 +97,7 @@ cmp -s "$APP_DIR/$aside" "$E2E_TMP/half.json" || fail "the kept file changed"
 # A program directory that cannot be written (an installed copy): the files go
 # to the per-user data directory instead.
 install_program "$program"
-rm -rf "$APP_DIR/音频" "$APP_DIR/备份" "$APP_DIR"/词库.json*  # what the run above left, its daily backup too
+rm -rf "$APP_DIR/音频" "$APP_DIR/备份" "$APP_DIR"/词库.json* "$APP_DIR"/学习记录.db*  # what the runs above left
 if chattr +i "$APP_DIR" 2> /dev/null; then
   export HOME="$E2E_TMP/home"
   unset XDG_DATA_HOME

@@ -79,9 +79,10 @@ class WordBooksTest : public WordListWindowFixture {
 TEST_F(WordBooksTest, TheListsContextMenuOffersImportAndExport) {
   auto* menu = control<QMenu>("菜单_单词列表");
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 2);
+  ASSERT_EQ(menu->actions().size(), 3);
   EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("导入单词表…"));
   EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("导出单词表…"));
+  EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("学习进度…"));
 
   QWidget* viewport = list()->viewport();
   const QPoint at(20, 30);

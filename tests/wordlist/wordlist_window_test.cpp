@@ -1,5 +1,6 @@
 // The word-list window on the built-in vocabulary, driven through its real
 // widgets (offscreen), with FakeUi answering its message boxes.
+#include <QAction>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <memory>
 
 #include "platform/qtext.h"
+#include "progress/progress_window.h"
+#include "text/texts.h"
 #include "wordlist/wordlist_window.h"
 #include "wordlist_fixture.h"
 
@@ -58,6 +61,34 @@ TEST_F(WordListWindowTest, OpensWithEveryWordInFileOrderAndNothingSelected) {
   EXPECT_TRUE(name_box()->text().isEmpty());
   EXPECT_TRUE(meaning_box()->text().isEmpty());
   EXPECT_TRUE(fake_.box_log().empty());
+}
+
+// The context menu's 学习进度… opens the progress window over this vocabulary
+// (no history yet: every word is new).
+TEST_F(WordListWindowTest, ContextMenuOpensTheProgressWindow) {
+  auto* action = window_->findChild<QAction*>(QStringLiteral(u"菜单项_学习进度"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(from_qstring(action->text()), texts().progress_action);
+  action->trigger();
+  QWidget* progress = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QStringLiteral(u"窗口_学习进度") && w->isVisible()) progress = w;
+    return progress != nullptr;
+  }));
+  auto* new_words = progress->findChild<QLabel*>(QStringLiteral(u"标签_新词"));
+  ASSERT_NE(new_words, nullptr);
+  EXPECT_TRUE(pump_until([&] { return new_words->text() == to_qstring(texts().progress_stand_new).arg(34); }))
+      << new_words->text().toStdString();
+  // A second time raises the same window.
+  action->trigger();
+  pump_for(100);
+  int windows = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    windows += w->objectName() == QStringLiteral(u"窗口_学习进度") && w->isVisible();
+  EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(progress->isVisible());
+  progress->close();
 }
 
 TEST_F(WordListWindowTest, ControlsStandAtTheirPlacesWithTheirFont) {
