@@ -62,23 +62,30 @@ PromptFit fit_prompt(const QString& meaning, int pixel_size, const PromptFits& f
   for (int size = pixel_size; size >= floor; --size)
     if (fits(meaning, size)) return {meaning, size, false};
 
-  const std::vector<int> breaks = sense_breaks(meaning);
-  for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) {
-    QString shown = meaning.left(*it) + kMore;
-    if (fits(shown, floor)) return {std::move(shown), floor, true};
-  }
+  // The longest of `count` beginnings, ordered by length, that fits: a
+  // longer one never fits where a shorter one does not, so a binary search
+  // finds it (a meaning of thousands of senses costs a dozen measures). -1
+  // when none does.
+  auto longest = [&](qsizetype count, const std::function<QString(qsizetype)>& shown) {
+    qsizetype low = -1, high = count - 1;
+    while (low < high) {
+      const qsizetype mid = (low + high + 1) / 2;
+      if (fits(shown(mid), floor))
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    return low;
+  };
 
-  // The longest beginning that fits (a longer one never fits where a shorter
-  // one does not); at worst "…" alone.
-  qsizetype low = 0, high = meaning.size() - 1;
-  while (low < high) {
-    const qsizetype mid = (low + high + 1) / 2;
-    if (fits(beginning(meaning, mid) + kMore, floor))
-      low = mid;
-    else
-      high = mid - 1;
-  }
-  return {beginning(meaning, low) + kMore, floor, true};
+  const std::vector<int> breaks = sense_breaks(meaning);
+  auto after_sense = [&](qsizetype i) { return meaning.left(breaks[i]) + kMore; };
+  if (const qsizetype i = longest(static_cast<qsizetype>(breaks.size()), after_sense); i >= 0)
+    return {after_sense(i), floor, true};
+
+  // Else the longest beginning that fits; at worst "…" alone.
+  auto cut = [&](qsizetype length) { return beginning(meaning, length) + kMore; };
+  return {cut(std::max<qsizetype>(0, longest(meaning.size(), cut))), floor, true};
 }
 
 int prompt_text_flags() { return Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs; }
