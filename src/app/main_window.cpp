@@ -23,26 +23,6 @@
 namespace vd {
 namespace {
 
-// The label answers its double-click and right-button release.
-class PromptLabel : public QLabel {
- public:
-  PromptLabel(QWidget* parent, std::function<void()>* dbl, std::function<void()>* right)
-      : QLabel(parent), dbl_(dbl), right_(right) {}
-
- protected:
-  void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && *dbl_) (*dbl_)();
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::RightButton && *right_) (*right_)();
-    QLabel::mouseReleaseEvent(e);
-  }
-
- private:
-  std::function<void()>* dbl_;
-  std::function<void()>* right_;
-};
-
 // Stands in for the notification-area icon on desktops without one: a small
 // window with the icon and its tool tip; a double-click acts as on the icon.
 class TrayStandIn : public QWidget {
@@ -351,15 +331,15 @@ void WindowOps::focus_answer() {
 }
 void WindowOps::set_label(const Text& caption) {
   run_on_ui([&] {
-    w_->prompt->setText(to_widget_text(caption));
-    w_->prompt->setToolTip({});  // a notice about the previous word's pronunciation goes with it
+    w_->prompt->set_prompt(to_widget_text(caption));
+    w_->prompt->set_notice({});  // a notice about the previous word's pronunciation goes with it
   });
 }
 Text WindowOps::label() {
   return call_on_ui([&] { return from_widget_text(w_->prompt->text()); });
 }
 void WindowOps::set_label_tooltip(const Text& tip) {
-  run_on_ui([&] { w_->prompt->setToolTip(to_widget_text(tip)); });
+  run_on_ui([&] { w_->prompt->set_notice(to_widget_text(tip)); });
 }
 int WindowOps::difficulty_index() {
   return call_on_ui([&] { return w_->difficulty->currentIndex(); });

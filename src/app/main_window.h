@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/prompt_label.h"
 #include "core/ui.h"
 
 namespace vd {
@@ -62,7 +63,7 @@ class MainWindow : public QWidget {
   static constexpr int kClientHeight = 168;
 
   QPlainTextEdit* result_box;  // 编辑框_结果
-  QLabel* prompt;              // 标签1
+  PromptLabel* prompt;         // 标签1
   QCheckBox* nonstop_box;      // 选择框_加班
   QComboBox* difficulty;       // 组合框_难度
   QPushButton* info_button;    // 按钮_信息

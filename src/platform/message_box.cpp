@@ -65,6 +65,9 @@ QMessageBox* make_box(const Text& text, Buttons buttons, const Text& title) {
   const Text& shown_title = title.empty() ? texts().box_title : title;
   auto* box =
       new QMessageBox(QMessageBox::NoIcon, to_qstring(shown_title), to_qstring(text), standard_buttons(buttons));
+  // The texts carry the learner's words and meanings: shown as typed, never
+  // taken for HTML.
+  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -17,6 +17,7 @@
 
 #include "history/history.h"
 #include "platform/font.h"
+#include "platform/plain_text.h"
 #include "platform/qtext.h"
 #include "text/texts.h"
 
@@ -44,8 +45,11 @@ class RowsModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : static_cast<int>(headers_.size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    return cell_(index.row(), index.column());
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return cell_(index.row(), index.column());
+    // A cell too narrow for its text shows it whole in its tool tip, as typed.
+    if (role == Qt::ToolTipRole) return plain_tooltip(cell_(index.row(), index.column()));
+    return {};
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (role != Qt::DisplayRole) return {};

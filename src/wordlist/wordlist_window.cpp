@@ -10,6 +10,7 @@
 #include "core/ui.h"
 #include "history/history.h"
 #include "platform/font.h"
+#include "platform/plain_text.h"
 #include "platform/qtext.h"
 #include "progress/progress_window.h"
 #include "store/word_store.h"
@@ -61,6 +62,9 @@ WordListWindow::WordListWindow(QWidget* parent)
   connect(列表框_单词列表, &QListWidget::itemSelectionChanged, this, [this] {
     if (!selecting_from_code_) item_selected();
   });
+  // A meaning longer than its box shows whole in the box's tool tip.
+  connect(编辑框_意思, &QLineEdit::textChanged, this,
+          [this](const QString& meaning) { set_plain_tooltip(编辑框_意思, meaning); });
   connect(按钮_新建, &QPushButton::clicked, this, [this] { new_clicked(); });
   connect(按钮_保存, &QPushButton::clicked, this, [this] { save_clicked(); });
 

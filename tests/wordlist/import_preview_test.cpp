@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -183,6 +184,27 @@ TEST_F(ImportPreviewTest, APlanWithRefusedFilesCannotBeApplied) {
   plan->ok = false;
   open(plan);
   EXPECT_FALSE(control<QPushButton>("按钮_导入")->isEnabled());
+}
+
+TEST_F(ImportPreviewTest, ACellsToolTipShowsItsTextWholeAndAsTyped) {
+  auto plan = std::make_shared<ImportPlan>(*sample_plan(0));
+  const char* meanings[] = {
+      "vt. 放弃；遗弃；抛弃；使屈从（于感情等）；沉溺于；n. 放任；狂热；无拘无束",
+      "<h1 style=\"font-size:60px\">巨大</h1>",
+      "<img src=\"/usr/share/pixmaps/debian-logo.png\">",
+      "a &amp; b",
+  };
+  plan->new_words.clear();
+  for (const char* m : meanings) plan->new_words.push_back({"orchard", m, "cet4.csv", 2});
+  open(plan);
+  QAbstractItemModel* words = table("表格_新单词");
+  for (int row = 0; row < words->rowCount(); ++row) {
+    SCOPED_TRACE(meanings[row]);
+    EXPECT_EQ(cell(words, row, 1), meanings[row]);
+    QTextDocument tip;
+    tip.setHtml(words->data(words->index(row, 1), Qt::ToolTipRole).toString());
+    EXPECT_EQ(tip.toPlainText(), QString::fromUtf8(meanings[row]));
+  }
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextDocument>
 #include <algorithm>
 #include <memory>
 
 #include "platform/qtext.h"
 #include "progress/progress_window.h"
 #include "text/texts.h"
+#include "store/word_store.h"
 #include "wordlist/wordlist_window.h"
 #include "wordlist_fixture.h"
 
@@ -320,6 +322,28 @@ TEST_F(WordListWindowTest, CancelThenYesClosesAfterAll) {
   QTest::keyClick(window_.get(), Qt::Key_Escape);
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(fake_.box_log().size(), 2u);
+}
+
+TEST_F(WordListWindowTest, AMeaningLongerThanItsBoxShowsWholeAndAsTypedInTheBoxsToolTip) {
+  const char* meanings[] = {
+      "vt. 放弃；遗弃；抛弃；使屈从（于感情等）；沉溺于；n. 放任；狂热；无拘无束",
+      "<b>粗体</b> 的意思",
+      "a &amp; b <口>",
+  };
+  for (const char* meaning : meanings) {
+    SCOPED_TRACE(meaning);
+    words().set_meaning(5, gbk(meaning));
+    click_item(4);  // another word first: selecting the same item again changes nothing
+    click_item(5);
+    ASSERT_EQ(meaning_box()->text(), QString::fromUtf8(meaning));
+    QTextDocument tip;
+    tip.setHtml(meaning_box()->toolTip());
+    EXPECT_EQ(tip.toPlainText(), QString::fromUtf8(meaning));
+    EXPECT_EQ(meaning_box()->accessibleDescription(), QString::fromUtf8(meaning));
+  }
+  // The tool tip follows what is typed.
+  type(meaning_box(), "新的意思");
+  EXPECT_EQ(meaning_box()->accessibleDescription(), QStringLiteral("新的意思"));
 }
 
 }  // namespace
