@@ -13,8 +13,8 @@
 
 #include "platform/qtext.h"
 #include "progress/progress_window.h"
-#include "text/texts.h"
 #include "store/word_store.h"
+#include "text/texts.h"
 #include "wordlist/wordlist_window.h"
 #include "wordlist_fixture.h"
 
