@@ -359,3 +359,35 @@ TEST_F(History, ExportsEveryReviewAsCsv) {
 
 }  // namespace
 }  // namespace vd
+
+namespace vd {
+namespace {
+
+// A database the program may read but not write (an immutable file): its
+// states are read, the first failing write is told, and the drill goes on.
+TEST_F(History, AReadOnlyDatabaseIsReadAndItsWritesTold) {
+  ASSERT_EQ(history_.open(path_), HistoryStatus::kRecording);
+  ASSERT_TRUE(finish("decline", at(0), "decline", 1));
+  history_.close();
+  const std::string bytes = read(path_);
+  if (std::system(("chattr +i '" + path_ + "' 2> /dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no immutable flag on this file system";
+  }
+  const HistoryStatus status = history_.open(path_);
+  const std::optional<Card> decline = history_.card("decline");
+  const std::optional<ReviewOutcome> out = finish("decline", at(3), "decline", 1);
+  const std::optional<ReviewOutcome> again = finish("guess", at(3), "guess", 1);
+  history_.close();
+  std::system(("chattr -i '" + path_ + "'").c_str());
+  EXPECT_EQ(status, HistoryStatus::kRecording);
+  ASSERT_TRUE(decline);
+  EXPECT_EQ(decline->reps, 1);
+  ASSERT_TRUE(out && again);
+  EXPECT_EQ(out->elapsed_days, 3);
+  ASSERT_EQ(told().size(), 1u);
+  EXPECT_EQ(told()[0].rfind(texts().history_write_failed, 0), 0u);
+  EXPECT_TRUE(read(path_) == bytes);
+}
+
+}  // namespace
+}  // namespace vd
