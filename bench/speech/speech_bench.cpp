@@ -12,8 +12,9 @@
 //   click to the first sound on the sink; first_* and later_* give the
 //   median and worst of the run's first and second play, and the share of
 //   the clip heard. cached: the word's pronunciation is in 音频; local_voice:
-//   the service refuses connections and the local voice speaks. Each
-//   iteration is a fresh run.
+//   the service refuses connections and the local voice speaks; fetched: a
+//   local service answers, the first play fetches, caches and plays, the
+//   second plays the cache. Each iteration is a fresh run.
 //
 // The sink's recording arrives in 10 ms pieces, so the times include up to
 // about 20 ms of the recorder's own delay. Needs espeak-ng and lame (for the
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,7 +131,7 @@ struct Figures {
   }
 };
 
-enum class Voice { Cached, Local };
+enum class Voice { Cached, Local, Fetched };
 
 // One fresh run of the program: started in a new directory (the word's
 // pronunciation cached, or the service refusing so that the local voice
@@ -154,10 +156,17 @@ RunResult fresh_run(Voice voice) {
   }
   const std::string audio = program.dir().toStdString() + "/" + kAudioDirName + "/";
   QProcessEnvironment env;
+  // The service answering: "decline" for every word, from a server of our own.
+  std::unique_ptr<testing::LocalHttpServer> service;
   if (voice == Voice::Cached) {
     // Every word of the built-in list says "decline": whichever is drawn first.
     files::make_dir(audio);
     for (const std::string& word : builtin_words()) files::write_atomic(pronunciation_path(audio, word), s.mp3);
+    r.expected_ms = s.mp3_loud_ms;
+  } else if (voice == Voice::Fetched) {
+    service = std::make_unique<testing::LocalHttpServer>(
+        [&s](const std::string&) { return testing::LocalHttpServer::Reply{.body = s.mp3}; });
+    env.insert(QStringLiteral("VOCAB_DRILL_SPEECH_BASE"), QString::fromStdString(service->base()));
     r.expected_ms = s.mp3_loud_ms;
   } else {
     testing::LocalHttpServer gone([](const std::string&) { return testing::LocalHttpServer::Reply{}; });
@@ -188,7 +197,7 @@ RunResult fresh_run(Voice voice) {
 }
 
 void BM_FirstPlayInTheProgram(benchmark::State& state, Voice voice) {
-  if (voice == Voice::Cached && setup().mp3.empty()) return state.SkipWithError("espeak-ng and lame make the MP3");
+  if (voice != Voice::Local && setup().mp3.empty()) return state.SkipWithError("espeak-ng and lame make the MP3");
   if (!bench::Desktop::shared().ready()) return state.SkipWithError("no X display (Xvfb)");
   Figures first, second;
   for (auto _ : state) {
@@ -196,7 +205,7 @@ void BM_FirstPlayInTheProgram(benchmark::State& state, Voice voice) {
     if (!r.ok) return state.SkipWithError(r.error.c_str());
     // The local voice's clip is not known here: its share is measured
     // against the later play of the same word.
-    const int expected = voice == Voice::Cached ? r.expected_ms : r.second.sound_ms;
+    const int expected = voice == Voice::Local ? r.second.sound_ms : r.expected_ms;
     first.add(r.first, expected);
     second.add(r.second, expected);
     state.SetIterationTime(std::max(r.first.first_sound_ms, 0.0) / 1000);
@@ -209,6 +218,10 @@ BENCHMARK_CAPTURE(BM_FirstPlayInTheProgram, cached, Voice::Cached)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstPlayInTheProgram, local_voice, Voice::Local)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstPlayInTheProgram, fetched, Voice::Fetched)
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
@@ -110,6 +112,12 @@ class GbkCharacters {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+      // ASCII, most of a vocabulary's bytes, eight at a time.
+      std::uint64_t eight;
+      if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ull) == 0)) {
+        p += 8;
+        continue;
+      }
       const unsigned char b = *p;
       if (b < 0x80) {
         ++p;
