@@ -4,55 +4,53 @@
 // - Synthesize/<word>: flite's time for each of the 34 built-in words
 //   (aggregates over repetitions: median and max); SynthesizeAllWords: the
 //   median and the worst word.
-// - DoubleClickToSound/<case>: from the double-click to the first sound on
-//   the sink (the iteration time, manual), and the share of the clip heard
-//   (heard_share: loud time heard / loud time of the clip). cached_first is
-//   the first double-click of a fresh run, each in a process of its own
-//   started as the program starts (the player prepared, then a pause for the
-//   window to come up); cached_later the following ones; service_down a word
-//   not cached with the service refusing connections (the local voice, its
-//   synthesis included: each iteration a word not said before).
+// - FirstPlayInTheProgram/<case>: the program itself (the built vocab-drill,
+//   copied into a fresh directory and started on an X display: DISPLAY, or
+//   an Xvfb with openbox of the benchmark's own), its window shown for 2 s,
+//   then its prompt label double-clicked with xdotool as a learner does. The
+//   iteration time (manual) is the first play of the run, from the double-
+//   click to the first sound on the sink; first_* and later_* give the
+//   median and worst of the run's first and second play, and the share of
+//   the clip heard. cached: the word's pronunciation is in 音频; local_voice:
+//   the service refuses connections and the local voice speaks; fetched: a
+//   local service answers, the first play fetches, caches and plays, the
+//   second plays the cache. Each iteration is a fresh run.
 //
 // The sink's recording arrives in 10 ms pieces, so the times include up to
 // about 20 ms of the recorder's own delay. Needs espeak-ng and lame (for the
-// cached MP3) and pulseaudio (scripts/setup test).
+// cached MP3), pulseaudio, Xvfb, openbox and xdotool (scripts/setup test).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/shared_state.h"
-#include "core/ui.h"
 #include "platform/files.h"
 #include "platform/player.h"
 #include "speech/local_voice.h"
 #include "speech/pronunciation.h"
 #include "store/vocab_store.h"
-#include "support/fake_ui.h"
 #include "support/local_http_server.h"
+#include "support/real_program.h"
 #include "support/sound_server.h"
+#include "text/texts.h"
 
 namespace vd {
 namespace {
 
-using testing::FakeUi;
 using testing::Heard;
 using testing::SinkRecorder;
 using testing::SoundServer;
 using Clock = SinkRecorder::Clock;
-
-constexpr const char* kChildFlag = "--first-play-child";
 
 // The names in the built-in vocabulary's text (none holds a quote).
 std::vector<std::string> builtin_words() {
@@ -95,7 +93,7 @@ void BM_SynthesizeAllWords(benchmark::State& state) {
 }
 BENCHMARK(BM_SynthesizeAllWords)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// ---- From the double-click to the sink.
+// ---- From the double-click to the sink, in the program itself.
 
 struct Setup {
   QTemporaryDir dir;
@@ -115,153 +113,134 @@ Setup& setup() {
   return s;
 }
 
-// Listens to the sink after `click` (running the event loop meanwhile) and
-// reports the case's figures.
+// The figures of a case: each play's time to the first sound, and the share
+// of what it should have been heard for.
 struct Figures {
   std::vector<double> first_ms, share;
   void add(const Heard& heard, int expected_ms) {
     first_ms.push_back(heard.heard() ? heard.first_sound_ms : 10'000);
-    share.push_back(expected_ms > 0 ? static_cast<double>(heard.sound_ms) / expected_ms : 0);
+    share.push_back(expected_ms > 0 ? std::min(1.0, static_cast<double>(heard.sound_ms) / expected_ms) : 0);
   }
-  void report(benchmark::State& state) {
+  void report(benchmark::State& state, const std::string& prefix) {
     std::sort(first_ms.begin(), first_ms.end());
     std::sort(share.begin(), share.end());
     if (first_ms.empty()) return;
-    state.counters["median_ms"] = first_ms[first_ms.size() / 2];
-    state.counters["worst_ms"] = first_ms.back();
-    state.counters["heard_share_min"] = share.front();
-    state.counters["heard_share_median"] = share[share.size() / 2];
+    state.counters[prefix + "median_ms"] = first_ms[first_ms.size() / 2];
+    state.counters[prefix + "worst_ms"] = first_ms.back();
+    state.counters[prefix + "heard_share_min"] = share.front();
   }
 };
 
-// Runs a real event loop for a few ms, as the program's does: queued events
-// (the sound output's feeding among them) are handled back to back.
-void run_event_loop(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+enum class Voice { Cached, Local, Fetched };
 
-Heard listen_after(Clock::time_point click) {
-  return SoundServer::shared().recorder().listen(click, 6000, [] { run_event_loop(5); });
-}
-
-// A program's state for the pronunciation: a cache directory, a window
-// without a display, the word on the prompt.
-struct Program {
-  QTemporaryDir dir;
-  FakeUi ui;
-  Program() {
-    reset_shared_state();
-    g_audio_dir.set(dir.path().toStdString() + "/");
-    set_ui(&ui);
-  }
-  ~Program() { set_ui(nullptr); }
+// One fresh run of the program: started in a new directory (the word's
+// pronunciation cached, or the service refusing so that the local voice
+// speaks), its window shown for 2 s, then two double-clicks on the prompt
+// label, each heard on the sink. The recorder is started only just before
+// the first double-click, and nothing of it is waited for: the server's
+// output is left as the program alone leaves it.
+struct RunResult {
+  bool ok = false;
+  Heard first, second;
+  int expected_ms = 0;
+  std::string error;
 };
 
-void BM_DoubleClickToSound_CachedFirst(benchmark::State& state) {
+RunResult fresh_run(Voice voice) {
+  RunResult r;
   Setup& s = setup();
-  if (s.mp3.empty()) return state.SkipWithError("espeak-ng and lame make the MP3");
-  Figures figures;
-  for (auto _ : state) {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {kChildFlag, s.dir.path() + "/decline.mp3"});  // inherits PULSE_SERVER
-    if (!child.waitForReadyRead(20'000)) return state.SkipWithError("the child did not click");
-    const long long ticks = std::stoll(child.readLine().trimmed().toStdString());
-    const Heard heard = listen_after(Clock::time_point(Clock::duration(ticks)));
-    child.waitForFinished(10'000);
-    figures.add(heard, s.mp3_loud_ms);
-    state.SetIterationTime(std::max(heard.first_sound_ms, 0.0) / 1000);
+  bench::RealProgram program(bench::program_binary(VD_PROGRAM));
+  if (!program.ok()) {
+    r.error = "cannot copy the program";
+    return r;
   }
-  figures.report(state);
-}
-BENCHMARK(BM_DoubleClickToSound_CachedFirst)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_DoubleClickToSound_CachedLater(benchmark::State& state) {
-  Setup& s = setup();
-  if (s.mp3.empty()) return state.SkipWithError("espeak-ng and lame make the MP3");
-  Program program;
-  files::write_atomic(pronunciation_path(g_audio_dir.get(), "decline"), s.mp3);
-  g_current_word.set("decline");
-  Player::instance().prepare();
-  label_double_clicked();  // the run's first play
-  listen_after(Clock::now());
-  Figures figures;
-  for (auto _ : state) {
-    const auto click = Clock::now();
-    label_double_clicked();
-    const Heard heard = listen_after(click);
-    figures.add(heard, s.mp3_loud_ms);
-    state.SetIterationTime(std::max(heard.first_sound_ms, 0.0) / 1000);
-  }
-  figures.report(state);
-}
-BENCHMARK(BM_DoubleClickToSound_CachedLater)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_DoubleClickToSound_ServiceDown(benchmark::State& state) {
-  Program program;
-  std::string refusing;
-  {
+  const std::string audio = program.dir().toStdString() + "/" + kAudioDirName + "/";
+  QProcessEnvironment env;
+  // The service answering: "decline" for every word, from a server of our own.
+  std::unique_ptr<testing::LocalHttpServer> service;
+  if (voice == Voice::Cached) {
+    // Every word of the built-in list says "decline": whichever is drawn first.
+    files::make_dir(audio);
+    for (const std::string& word : builtin_words()) files::write_atomic(pronunciation_path(audio, word), s.mp3);
+    r.expected_ms = s.mp3_loud_ms;
+  } else if (voice == Voice::Fetched) {
+    service = std::make_unique<testing::LocalHttpServer>(
+        [&s](const std::string&) { return testing::LocalHttpServer::Reply{.body = s.mp3}; });
+    env.insert(QStringLiteral("VOCAB_DRILL_SPEECH_BASE"), QString::fromStdString(service->base()));
+    r.expected_ms = s.mp3_loud_ms;
+  } else {
     testing::LocalHttpServer gone([](const std::string&) { return testing::LocalHttpServer::Reply{}; });
-    refusing = gone.base();
+    env.insert(QStringLiteral("VOCAB_DRILL_SPEECH_BASE"), QString::fromStdString(gone.base()));
   }
-  setenv("VOCAB_DRILL_SPEECH_BASE", refusing.c_str(), 1);
-  Player::instance().prepare();
-  voice::prepare();
-  const std::vector<std::string> words = builtin_words();
-  size_t next = 0;
-  Figures figures;
-  for (auto _ : state) {
-    const std::string word = words[next++ % words.size()];
-    g_current_word.set(word);
-    const auto click = Clock::now();
-    label_double_clicked();
-    const Heard heard = listen_after(click);
-    const auto clip = voice::synthesize(word);
-    figures.add(heard, clip ? loud_ms(*clip) : 0);
-    state.SetIterationTime(std::max(heard.first_sound_ms, 0.0) / 1000);
-    run_event_loop(50);
+  program.start(env);
+  const QString window = program.wait_window();
+  if (window.isEmpty()) {
+    r.error = "the window did not come up";
+    return r;
   }
-  figures.report(state);
-  unsetenv("VOCAB_DRILL_SPEECH_BASE");
+  bench::run_event_loop(2000);
+  SinkRecorder recorder(SoundServer::shared().monitor(), 0);
+  auto click = Clock::now();
+  if (!bench::RealProgram::double_click_label(window)) {
+    r.error = "xdotool failed";
+    return r;
+  }
+  click = Clock::now();  // the second click has just gone out
+  r.first = recorder.listen(click, 6000, [] { bench::run_event_loop(5); });
+  bench::run_event_loop(300);
+  click = Clock::now();
+  bench::RealProgram::double_click_label(window);
+  click = Clock::now();
+  r.second = recorder.listen(click, 6000, [] { bench::run_event_loop(5); });
+  r.ok = true;
+  return r;
 }
-BENCHMARK(BM_DoubleClickToSound_ServiceDown)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The child of CachedFirst: starts as the program does (the player prepared
-// once the event loop runs, then a pause while the window would come up),
-// prints the moment of its double-click on a cached word and plays it.
-int first_play_child(const std::string& mp3) {
-  Program program;
-  files::write_atomic(pronunciation_path(g_audio_dir.get(), "decline"), files::read(mp3).value_or(""));
-  g_current_word.set("decline");
-  prepare_pronunciation();
-  run_event_loop(800);
-  const auto click = Clock::now();
-  std::printf("%lld\n", static_cast<long long>(click.time_since_epoch().count()));
-  std::fflush(stdout);
-  label_double_clicked();
-  run_event_loop(2500);
-  return 0;
+void BM_FirstPlayInTheProgram(benchmark::State& state, Voice voice) {
+  if (voice != Voice::Local && setup().mp3.empty()) return state.SkipWithError("espeak-ng and lame make the MP3");
+  if (!bench::Desktop::shared().ready()) return state.SkipWithError("no X display (Xvfb)");
+  Figures first, second;
+  for (auto _ : state) {
+    const RunResult r = fresh_run(voice);
+    if (!r.ok) return state.SkipWithError(r.error.c_str());
+    // The local voice's clip is not known here: its share is measured
+    // against the later play of the same word.
+    const int expected = voice == Voice::Local ? r.second.sound_ms : r.expected_ms;
+    first.add(r.first, expected);
+    second.add(r.second, expected);
+    state.SetIterationTime(std::max(r.first.first_sound_ms, 0.0) / 1000);
+  }
+  first.report(state, "first_");
+  second.report(state, "later_");
 }
+BENCHMARK_CAPTURE(BM_FirstPlayInTheProgram, cached, Voice::Cached)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstPlayInTheProgram, local_voice, Voice::Local)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstPlayInTheProgram, fetched, Voice::Fetched)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vd
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  const bool child = argc == 3 && std::strcmp(argv[1], vd::kChildFlag) == 0;
-  if (!child) {
-    // Before anything uses sound, in this process and its children.
-    vd::testing::SoundServer& server = vd::testing::SoundServer::shared();
-    if (!server.running()) {
-      std::fprintf(stderr, "no sound server: %s\n", server.error().c_str());
-      return 1;
-    }
-    server.recorder().wait_ready();
+  // Before anything uses sound, in this process and the program's.
+  vd::testing::SoundServer& server = vd::testing::SoundServer::shared();
+  if (!server.running()) {
+    std::fprintf(stderr, "no sound server: %s\n", server.error().c_str());
+    return 1;
   }
+  // The sink is recorded only around each play of the program's (see
+  // fresh_run), so that nothing but the program keeps its output awake.
+  server.stop_recorder();
   QApplication app(argc, argv);
-  if (child) return vd::first_play_child(argv[2]);
   for (const std::string& word : vd::builtin_words()) {
     benchmark::RegisterBenchmark(("BM_Synthesize/" + word).c_str(), vd::BM_Synthesize, word)
         ->Iterations(1)

@@ -2,6 +2,7 @@
 // (so the whole list is scored), beside a loop that scores the same numbers
 // from a plain vector; and opening and saving a large vocabulary file.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -105,6 +106,8 @@ void BM_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// Opening, and the heap the open vocabulary holds (heap_mb; per_file_byte:
+// that against the file's size).
 void BM_Open(benchmark::State& state) {
   Program program(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -112,6 +115,13 @@ void BM_Open(benchmark::State& state) {
     vd::vocab_access();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(program.file_size()));
+  vd::vocab_close();
+  const std::size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+  vd::vocab_access();
+  const std::size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
+  const double held = static_cast<double>(after) - static_cast<double>(before);
+  state.counters["heap_mb"] = held / (1024 * 1024);
+  state.counters["per_file_byte"] = held / static_cast<double>(program.file_size());
 }
 BENCHMARK(BM_Open)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

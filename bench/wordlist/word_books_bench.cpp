@@ -2,10 +2,11 @@
 // to the preview on the screen (reading and planning on a worker, then the
 // window), from 导入 to the word list showing every new word, and the
 // preview of a 100,000-word plan alone (its tables make rows only when they
-// are looked at).
+// are looked at); the word-list window's opening over 34, 20,000 and 100,000
+// words.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,7 +56,7 @@ void BM_ImportThroughTheWindow(benchmark::State& state) {
     std::ofstream(path, std::ios::binary) << csv_text(n);
     auto window = std::make_unique<WordListWindow>();
     window->show();
-    auto* list = window->findChild<QListWidget*>(QStringLiteral(u"列表框_单词列表"));
+    auto* list = window->findChild<QListView*>(QStringLiteral(u"列表框_单词列表"));
     state.ResumeTiming();
 
     QElapsedTimer t;
@@ -67,7 +68,7 @@ void BM_ImportThroughTheWindow(benchmark::State& state) {
 
     t.restart();
     QTest::mouseClick(open_preview()->findChild<QPushButton*>(QStringLiteral(u"按钮_导入")), Qt::LeftButton);
-    wait_for([&] { return list->count() == 34 + n; });
+    wait_for([&] { return list->model()->rowCount() == 34 + n; });
     to_list += t.nsecsElapsed() / 1e6;
 
     state.PauseTiming();
@@ -94,6 +95,39 @@ void BM_PreviewOfALargePlan(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PreviewOfALargePlan)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The word-list window over a vocabulary of n words: from its creation to
+// its first paint (what follows 是 in the statistics box).
+void BM_WordListWindowOpens(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  testing::FakeUi fake;
+  set_ui(&fake);
+  QTemporaryDir dir;
+  set_data_dir(dir.path().toStdString());
+  {
+    std::string t = "{\"Total_number_of_guesses\":0,\"Vocabulary_database\":[";
+    for (int i = 0; i < n; ++i) {
+      t += std::string(i ? "," : "") + "{\"Name\":\"word" + std::to_string(i) +
+           "\",\"Meaning\":\"n. \xB4\xCA\xBB\xE3\xA3\xBB\xD7\xB0\xD6\xC3\",\"Occurrences\":1,"
+           "\"Number_of_guesses\":2,\"last_time\":3}";
+    }
+    std::ofstream(vocab_file_path(), std::ios::binary) << t << "]}";
+  }
+  vocab_close();
+  vocab_access({});
+  for (auto _ : state) {
+    auto window = std::make_unique<WordListWindow>();
+    window->show();
+    QCoreApplication::processEvents();  // painted
+    state.PauseTiming();
+    window.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  vocab_close();
+  set_ui(nullptr);
+}
+BENCHMARK(BM_WordListWindowOpens)->Arg(34)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vd

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "app/single_instance.h"
@@ -20,6 +22,30 @@
 
 namespace vd {
 
+namespace {
+
+// VOCAB_DRILL_REPORT_START, when set, names the file descriptor (in decimal)
+// on which the program writes one line once the first word is on the label:
+// "first-word <resident memory in kB>". It exists for measuring the start
+// from outside; unset, nothing is written.
+void report_first_word() {
+  const char* fd_text = std::getenv("VOCAB_DRILL_REPORT_START");
+  if (!fd_text || !*fd_text) return;
+  long rss_kb = -1;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::sscanf(line, "VmRSS: %ld kB", &rss_kb) == 1) break;
+    }
+    std::fclose(status);
+  }
+  char out[64];
+  const int n = std::snprintf(out, sizeof out, "first-word %ld\n", rss_kb);
+  [[maybe_unused]] ssize_t written = write(std::atoi(fd_text), out, static_cast<size_t>(n));
+}
+
+}  // namespace
+
 void startup_init() {
   seed_from_clock();
   std::string audio = data_dir() + "/" + kAudioDirName + "/";
@@ -29,6 +55,7 @@ void startup_init() {
   vocab_access({});
   open_study_history();
   pick_next_word();
+  report_first_word();
 }
 
 std::string choose_data_dir(const std::string& program_dir, const std::string& per_user_dir) {

@@ -17,9 +17,25 @@ bool exists(const std::string& path) { return QFileInfo::exists(q(path)); }
 std::optional<std::string> read(const std::string& path) {
   QFile f(q(path));
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray data = f.readAll();
+  // A regular file is read straight into the string, which is made once at
+  // its size; anything whose size is not known ahead is read as it comes.
+  std::string bytes;
+  if (!f.isSequential() && f.size() > 0) {
+    bytes.resize(static_cast<std::size_t>(f.size()));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const qint64 n = f.read(bytes.data() + got, static_cast<qint64>(bytes.size() - got));
+      if (n < 0) return std::nullopt;
+      if (n == 0) break;  // shorter than it was a moment ago
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    if (f.atEnd()) return bytes;
+  }
+  const QByteArray rest = f.readAll();  // grown since, or of no known size
   if (f.error() != QFileDevice::NoError) return std::nullopt;
-  return data.toStdString();
+  bytes.append(rest.constData(), static_cast<std::size_t>(rest.size()));
+  return bytes;
 }
 
 bool write_atomic(const std::string& path, const std::string& bytes) {

@@ -26,6 +26,9 @@ constexpr qint64 kTailMs = 400;
 // Its stream is closed only this much later (unless a new play comes first):
 // a server that started it late still plays it to the end.
 constexpr int kLingerMs = 5000;
+// The buffer of the stream that stays open for the whole run (see prepare()):
+// the server wakes for its output at about this pace while the program runs.
+constexpr qint64 kStandbyBufferMs = 40;
 
 struct HandleDeleter {
   void operator()(mpg123_handle* h) const { mpg123_delete(h); }
@@ -93,7 +96,23 @@ void Player::prepare() {
   prepared_ = true;
   // Loads the multimedia backend and connects to the sound server, which is
   // what a first play would otherwise wait for.
-  QMediaDevices::defaultAudioOutput();
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (device.isNull()) return;
+  // A server whose output has had no stream for a while renders it in long
+  // blocks (seconds on a null sink) and takes a new stream only at the end of
+  // the block under way: a first play would wait up to that long, every later
+  // one (its output awake) none. A stream of our own, opened now and paused
+  // at once, keeps the output at a short pace for the whole run, so that the
+  // first play starts like the others. Paused, it plays nothing and lets the
+  // server suspend an idle device.
+  QAudioFormat format;
+  format.setSampleRate(22050);
+  format.setChannelCount(1);
+  format.setSampleFormat(QAudioFormat::Int16);
+  standby_ = new QAudioSink(device, format, this);
+  standby_->setBufferSize(static_cast<qsizetype>(format.bytesForDuration(kStandbyBufferMs * 1000)));
+  standby_->start();  // pushed to, never written: silent
+  standby_->suspend();
 }
 
 void Player::play_file(const std::string& path) {

@@ -7,7 +7,9 @@
 // from memory. Nothing on the way keeps a clock of its own, so no sample is
 // ever dropped for being late: the sound server gets the whole clip, and the
 // first sample is heard as soon as the server can play it. prepare() makes
-// the connection to the sound server ahead of the first play.
+// the connection to the sound server ahead of the first play and keeps a
+// paused stream open for the run, so that the first play starts as fast as
+// the later ones.
 #pragma once
 
 #include <QElapsedTimer>
@@ -46,8 +48,10 @@ class Player : public QObject {
   // The program's player. UI thread only.
   static Player& instance();
 
-  // Connects to the sound server now, so that the first play does not wait
-  // for it. Plays nothing. Calling it again does nothing more.
+  // Connects to the sound server now and opens a paused stream that stays
+  // open for the run, so that the first play waits neither for the
+  // connection nor for a server output that has gone to sleep. Plays
+  // nothing. Calling it again does nothing more.
   void prepare();
 
   // Stops any playback, then plays the MP3 file at `path` (UTF-8) once and
@@ -75,6 +79,7 @@ class Player : public QObject {
   void release();
 
   QAudioSink* sink_ = nullptr;
+  QAudioSink* standby_ = nullptr;  // the paused stream of prepare()
   QBuffer* buffer_ = nullptr;
   QTimer end_timer_;      // the clip has had its time: ended()
   QTimer release_timer_;  // its stream is closed

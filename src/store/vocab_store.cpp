@@ -1,7 +1,12 @@
 #include "store/vocab_store.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <functional>
+#include <limits>
 #include <mutex>
 
 #include "core/shared_state.h"
@@ -20,7 +25,17 @@ namespace {
 
 std::string g_vocab_path;
 JsonDocument g_vocab_doc;
+// The text the document was last read from or serialized to, which rebuilds
+// it: held here only while the file does not hold it (the built-in list, a
+// save that failed). Otherwise the file holds it, and only its size and hash
+// are kept to recognize it there: a large vocabulary is not held twice.
 Text g_vocab_text;
+struct TextInFile {
+  bool held = false;  // the file holds the text; g_vocab_text is empty
+  std::size_t size = 0;
+  std::size_t hash = 0;
+};
+TextInFile g_text_in_file;
 
 // Holds every store call (and every session) whole.
 std::mutex g_store_mutex;
@@ -102,6 +117,12 @@ class GbkCharacters {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+      // ASCII, most of a vocabulary's bytes, eight at a time.
+      std::uint64_t eight;
+      if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ull) == 0)) {
+        p += 8;
+        continue;
+      }
       const unsigned char b = *p;
       if (b < 0x80) {
         ++p;
@@ -152,11 +173,44 @@ WordCounters read_counters(int32_t index) {
   return c;
 }
 
+json::Value* word_list();
+
+// A counter straight from its member, when that gives what the text path
+// gives: a whole number within the counters' range, whose text is its digits.
+bool whole_counter(const json::Value& record, const json::KeyData* key, int32_t& out) {
+  const json::Member* m = key ? json::find_member(record, key) : nullptr;
+  if (!m || m->value.tag() != json::Tag::kNumber) return false;
+  const double d = m->value.num();
+  if (!(d >= std::numeric_limits<int32_t>::min() && d <= std::numeric_limits<int32_t>::max()) || d != std::trunc(d)) {
+    return false;
+  }
+  out = static_cast<int32_t>(d);
+  return true;
+}
+
 const std::vector<WordCounters>& current_counters() {
   if (!g_state.counters_valid) {
     int32_t n = g_vocab_doc.count(kList);
     g_state.counters.assign(n > 0 ? static_cast<std::size_t>(n) : 0, WordCounters{});
-    for (int32_t i = 0; i < n; ++i) g_state.counters[static_cast<std::size_t>(i)] = read_counters(i);
+    // The usual records are read in the tree; anything else (a hole, a
+    // counter that is no whole number, a list of another shape) by its path.
+    const json::Value* list = word_list();
+    const json::Value* items = list ? json::array_items(*list) : nullptr;
+    const uint32_t in_tree = list ? json::array_size(*list) : 0;
+    const json::KeyData *occurrences = nullptr, *guesses = nullptr, *last_time = nullptr;
+    if (list) {
+      const json::KeyTable& names = g_vocab_doc.engine->keys;
+      occurrences = names.find(json::StrView::ascii(keys::kOccurrences));
+      guesses = names.find(json::StrView::ascii(keys::kGuesses));
+      last_time = names.find(json::StrView::ascii(keys::kLastTime));
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      WordCounters& c = g_state.counters[static_cast<std::size_t>(i)];
+      const bool read = static_cast<uint32_t>(i) < in_tree && items[i].is_object() &&
+                        whole_counter(items[i], occurrences, c.occurrences) &&
+                        whole_counter(items[i], guesses, c.guesses) && whole_counter(items[i], last_time, c.last_time);
+      if (!read) c = read_counters(i);
+    }
     g_state.counters_valid = true;
   }
   return g_state.counters;
@@ -197,6 +251,34 @@ void set_aside_unreadable() {
   }
 }
 
+// Takes the text that rebuilds the document; `in_file` when the file holds
+// exactly this text (just read from it, or just written to it).
+void keep_rebuild_text(Text text, bool in_file) {
+  if (in_file) {
+    g_text_in_file = {true, text.size(), std::hash<std::string_view>{}(text)};
+    Text().swap(g_vocab_text);
+  } else {
+    g_text_in_file = {};
+    g_vocab_text = std::move(text);
+  }
+}
+
+// The text that rebuilds the document: the one held, or the file's when it is
+// still the text taken. A file changed since (by hand, say) gives its own
+// text, if it is still a vocabulary's, so that nothing newer on disk is saved
+// over; otherwise nothing.
+Text rebuild_text() {
+  if (!g_text_in_file.held) return g_vocab_text;
+  std::optional<std::string> bytes = files::read(g_vocab_path);
+  if (!bytes) return {};
+  if (bytes->size() == g_text_in_file.size && std::hash<std::string_view>{}(*bytes) == g_text_in_file.hash) {
+    return std::move(*bytes);
+  }
+  Text& text = *bytes;
+  if (const std::size_t zero = text.find('\0'); zero != Text::npos) text.resize(zero);
+  return is_gbk(text) ? std::move(text) : Text();
+}
+
 void open_vocabulary() {
   ++g_names_generation;
   g_vocab_path = vocab_file_path();
@@ -212,16 +294,27 @@ void open_vocabulary() {
       write_file(Text(builtin_vocabulary()));
     } else {
       if (bytes) {
-        Text text = bytes->substr(0, bytes->find('\0'));
+        // The text ends at the first zero byte, cut in place: the file's
+        // bytes are held once.
+        Text& text = *bytes;
+        if (const std::size_t zero = text.find('\0'); zero != Text::npos) {
+          text.resize(zero);
+          text.shrink_to_fit();
+        }
         // A file whose first byte is zero holds something, just not a text:
         // it is kept like any other unreadable file.
         loaded = !text.empty() && is_gbk(text) && g_vocab_doc.load(text);
+        // The text to rebuild from: the one just read gives this document
+        // again, without serializing it, and it is in the file.
+        if (loaded) keep_rebuild_text(std::move(text), true);
       }
       if (!loaded) set_aside_unreadable();
     }
   }
-  if (!loaded) g_vocab_doc.load(Text(builtin_vocabulary()));
-  g_vocab_text = g_vocab_doc.to_text();
+  if (!loaded) {
+    g_vocab_doc.load(Text(builtin_vocabulary()));
+    keep_rebuild_text(g_vocab_doc.to_text(), false);
+  }
 }
 
 // The document serializes to nothing (its engine is gone, or its root is
@@ -231,7 +324,7 @@ void rebuild_if_gone() {
   if (g_vocab_doc.exists("")) return;
   if (!g_vocab_doc.to_text().empty()) return;
   if (!g_vocab_doc.engine) g_vocab_doc.start_engine();  // a document without an engine cannot load
-  g_vocab_doc.load(g_vocab_text);
+  g_vocab_doc.load(rebuild_text());
   g_state.counters_valid = false;
   ++g_names_generation;
 }
@@ -262,13 +355,15 @@ Text save() {
   if (serializes_to_nothing()) return texts().store_false;
   // The text to rebuild from is taken here, where the document is serialized
   // anyway; taking it after every counter write would serialize the whole
-  // list three times at each draw. The old text goes before the new one is
-  // made, and the file is written from the one kept, so that the vocabulary's
-  // text is never held twice.
+  // list three times at each draw. An old text still held goes before the new
+  // one is made, so that the vocabulary's text is never held twice; once the
+  // file holds the new one, it goes too.
   Text().swap(g_vocab_text);
-  g_vocab_text = g_vocab_doc.to_text();
+  Text text = g_vocab_doc.to_text();
   back_up_once_a_day();
-  return write_file(g_vocab_text) ? texts().store_true : texts().store_false;
+  const bool written = write_file(text);
+  keep_rebuild_text(std::move(text), written);
+  return written ? texts().store_true : texts().store_false;
 }
 
 Text count() { return int_text(g_vocab_doc.count(kList)); }
@@ -587,13 +682,14 @@ void set_daily_backup_hook(std::function<void(const std::string&)> hook) {
 namespace store_internals {
 const std::string& path() { return g_vocab_path; }
 JsonDocument& document() { return g_vocab_doc; }
-const Text& rebuild_text() { return g_vocab_text; }
+Text rebuild_text() { return vd::rebuild_text(); }
 }  // namespace store_internals
 
 void vocab_close() {
   std::lock_guard lock(g_store_mutex);
   g_vocab_path.clear();
-  g_vocab_text.clear();
+  Text().swap(g_vocab_text);  // its room too
+  g_text_in_file = {};
   g_vocab_doc.start_engine();
   g_state = StoreState{};
 }

@@ -138,7 +138,7 @@ void vocab_close();
 namespace store_internals {
 const std::string& path();
 JsonDocument& document();
-const Text& rebuild_text();
+Text rebuild_text();
 }  // namespace store_internals
 
 }  // namespace vd

@@ -2,7 +2,9 @@
 // the selected word's form and meaning in two edit boxes, a button that
 // appends an empty word and one that writes the edit boxes into the selected
 // word. Every read and change goes through the word store; the window holds
-// nothing of the vocabulary beyond what its controls show. UI thread only.
+// nothing of the vocabulary: the list box has a row per record and reads a
+// row's text from the store only when the row is shown (WordRows), so that a
+// list of 100,000 words opens as fast as one of 34. UI thread only.
 //
 // Beyond those: the list's context menu imports word lists (with a preview)
 // and exports the vocabulary, files dropped on the window are imported, and
@@ -18,11 +20,13 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QMenu;
 class QPushButton;
 
 namespace vd {
+
+class WordRows;
 
 class WordListWindow : public QDialog {
   Q_OBJECT
@@ -46,8 +50,10 @@ class WordListWindow : public QDialog {
   bool may_close();
   void set_caption(const Text& count);
   void vocabulary_grown();
+  void select_row(int32_t row);
 
-  QListWidget* 列表框_单词列表;
+  QListView* 列表框_单词列表;
+  WordRows* rows_;
   QLabel* 标签1;
   QLineEdit* 编辑框_单词;
   QLabel* 标签2;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -133,6 +135,49 @@ TEST_F(PlayerTest, FirstAndLaterPlaysOfARunAreHeardWholeAndQuickly) {
   }
   EXPECT_EQ(out_.ended, 3);
   EXPECT_EQ(out_.failed, 0);
+}
+
+// The server's streams (sink inputs): for each, whether it is paused
+// (corked). Read with pactl from the test's own server.
+std::vector<bool> corked_streams() {
+  std::vector<bool> out;
+  FILE* p = ::popen("pactl list sink-inputs 2>/dev/null", "r");
+  if (!p) return out;
+  char line[512];
+  while (std::fgets(line, sizeof line, p)) {
+    const std::string l(line);
+    if (l.find("Corked: yes") != std::string::npos) out.push_back(true);
+    if (l.find("Corked: no") != std::string::npos) out.push_back(false);
+  }
+  ::pclose(p);
+  return out;
+}
+
+// A server output that no stream has kept awake takes a new stream only at
+// the end of the long block it renders meanwhile: the preparation opens a
+// stream that stays for the run, paused and silent, and the plays come and
+// go beside it.
+TEST_F(PlayerTest, PreparingKeepsOneSilentPausedStreamBesideThePlays) {
+  const std::string mp3 = make_mp3("decline", "decline");
+  SinkRecorder& recorder = ready_recorder();
+  ASSERT_EQ(corked_streams(), std::vector<bool>{}) << "a stream before the preparation";
+  const auto prepared = SinkRecorder::Clock::now();
+  Player::instance().prepare();
+  Player::instance().prepare();
+  EXPECT_TRUE(pump_until([] { return !corked_streams().empty(); }));
+  EXPECT_EQ(corked_streams(), std::vector<bool>{true});
+  EXPECT_FALSE(recorder.listen(prepared, 1000).heard());
+
+  const auto click = SinkRecorder::Clock::now();
+  Player::instance().play_file(mp3);
+  EXPECT_TRUE(pump_until([] { return corked_streams().size() == 2; }));
+  std::vector<bool> during = corked_streams();
+  std::sort(during.begin(), during.end());
+  EXPECT_EQ(during, (std::vector<bool>{false, true}));
+  expect_whole(listen(recorder, click), loud_ms_of(mp3));
+  Player::instance().stop();
+  EXPECT_TRUE(pump_until([] { return corked_streams().size() == 1; }));
+  EXPECT_EQ(corked_streams(), std::vector<bool>{true});
 }
 
 // A sound server may start a stream late (a device waking from idle, say):

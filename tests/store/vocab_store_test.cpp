@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -347,6 +348,48 @@ TEST_F(StoreWrites, ADocumentThatIsGoneIsRebuiltFromTheLastSavedText) {
   EXPECT_EQ(vocab_access({.key = "Name", .index = 1}), "guess");
 }
 
+// Where a gone document comes back from: the file while it holds the last
+// text taken (read at the open or written by a save), the text kept in memory
+// while it does not (a save that failed), and a file changed by hand since
+// gives its own text rather than an older one.
+TEST_F(StoreWrites, AGoneDocumentComesBackFromTheLastTextTakenWhereverItIs) {
+  const std::string other = "{\"Total_number_of_guesses\":1,\"Vocabulary_database\":[{\"Name\":\"by hand\"}]}";
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // after the open and an unsaved change of word 1
+    const char* word0;
+    const char* word1;
+    const char* count;
+  };
+  const Case cases[] = {
+      {"opened, never saved", [] {}, "decline", "guess", "34"},
+      {"saved", [] { vocab_access({.save_file = true}); }, "decline", "not saved", "34"},
+      {"the file changed by hand", [&] { put_file(other); }, "by hand", "", "1"},
+      {"the save failed",
+       [&] {
+         std::filesystem::remove(file());
+         std::filesystem::create_directory(file());  // nothing can be renamed over it
+         EXPECT_EQ(vocab_access({.save_file = true}), kFalse);
+         std::filesystem::remove(file());
+         put_file(other);
+       },
+       "decline", "not saved", "34"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vocab_close();
+    std::filesystem::remove_all(file());
+    put_file(std::string(builtin_vocabulary()));
+    vocab_access();
+    vocab_access({.key = "Name", .index = 1, .value = "not saved"});
+    c.before();
+    store_internals::document().destroy();
+    EXPECT_EQ(vocab_access({.count_words = true}), c.count);
+    EXPECT_EQ(vocab_access({.key = "Name", .index = 0}), c.word0);
+    EXPECT_EQ(vocab_access({.key = "Name", .index = 1}), c.word1);
+  }
+}
+
 // ---------------------------------------------------------------- the bulk read
 
 // What the draw reads the slow way: three field reads per record.
@@ -373,11 +416,13 @@ TEST_F(StoreCounters, AgreeWithTheFieldReadsOnAnAwkwardVocabulary) {
       "{\"Occurrences\":true,\"Number_of_guesses\":null,\"last_time\":{\"a\":1}},"
       "{\"Occurrences\":[3],\"Number_of_guesses\":99999999999,\"last_time\":-99999999999},"
       "5,null,\"word\",[1,2,3],"
-      "{\"Occurrences\":3,\"Number_of_guesses\":4,\"last_time\":5}]}");
+      "{\"Occurrences\":3,\"Number_of_guesses\":4,\"last_time\":5},"
+      "{\"Occurrences\":-0,\"Number_of_guesses\":2147483648,\"last_time\":-2147483648},"
+      "{\"Occurrences\":3.0,\"Number_of_guesses\":1e9,\"last_time\":2147483647,\"Occurrences\":8}]}");
   vocab_access();
   std::vector<WordCounters> bulk = vocab_counters();
   EXPECT_EQ(bulk, counters_field_by_field());
-  ASSERT_EQ(bulk.size(), 11u);
+  ASSERT_EQ(bulk.size(), 13u);
   EXPECT_EQ(bulk[0], (WordCounters{-2, 7, -4}));
   EXPECT_EQ(bulk[1], (WordCounters{2, 0, 1}));
   EXPECT_EQ(bulk[5], (WordCounters{0, 2147483647, -2147483647 - 1}));

@@ -87,9 +87,16 @@ class SinkRecorder {
   using Clock = std::chrono::steady_clock;
   static constexpr int kRate = 16000;
   static constexpr size_t kWindow = kRate * kWindowMs / 1000;
+  static constexpr size_t kSilenceWindows = 30;
 
   // Starts recording a sink's monitor source (mono, 16 kHz) in the background.
-  explicit SinkRecorder(const std::string& monitor) {
+  // The loudest of its first `silence_windows` windows is the silence that
+  // sounds are measured against; with 0 it is taken to be 0 (a null sink's),
+  // and a sound is told from the very first window: for a recorder started
+  // just before the sound, which must not wake the sink ahead of it by
+  // waiting for data.
+  explicit SinkRecorder(const std::string& monitor, size_t silence_windows = kSilenceWindows)
+      : silence_windows_(silence_windows) {
     int out[2];
     if (::pipe(out) != 0) return;
     const std::string device = "--device=" + monitor;
@@ -128,7 +135,7 @@ class SinkRecorder {
     while (Clock::now() < deadline) {
       {
         std::lock_guard lock(m_);
-        if (windows_.size() >= kSilenceWindows) return true;
+        if (windows_.size() >= silence_windows_) return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -160,8 +167,6 @@ class SinkRecorder {
   }
 
  private:
-  static constexpr size_t kSilenceWindows = 30;
-
   void read_loop() {
     char buf[4096];
     std::string pending;  // bytes of a window not yet complete
@@ -177,7 +182,7 @@ class SinkRecorder {
         pending.erase(0, sizeof samples);
         const double rms = window_rms(samples, kWindow, kRate).front();
         windows_.push_back({rms, now});
-        if (windows_.size() <= kSilenceWindows) silence_ = std::max(silence_, rms);
+        if (windows_.size() <= silence_windows_) silence_ = std::max(silence_, rms);
       }
     }
   }
@@ -205,6 +210,7 @@ class SinkRecorder {
     double rms;
     Clock::time_point arrived;  // when the data that completed it was read
   };
+  const size_t silence_windows_;
   mutable std::mutex m_;
   std::vector<Window> windows_;
   double silence_ = 0;
@@ -316,6 +322,10 @@ class SoundServer {
   bool running() const { return !address_.empty(); }
   // A recorder of the sink, started with the server (see SinkRecorder).
   SinkRecorder& recorder() { return *recorder_; }
+  // Stops that recorder for good: a recorder keeps the sink's output awake
+  // at its own short pace, which hides how long a stream waits for an output
+  // that nothing else keeps awake. recorder() may not be called after it.
+  void stop_recorder() { recorder_.reset(); }
   const std::string& error() const { return error_; }
   pid_t pid() const { return pid_; }
   // Suspends the sink, as a sound server does with an idle device, or wakes

@@ -3,13 +3,16 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -118,6 +121,68 @@ TEST_F(ImportPreviewTest, ListsEveryPartOfThePlanWithItsCount) {
 
   EXPECT_EQ(control<QPlainTextEdit>("编辑框_摘要")->toPlainText().toStdString(),
             wordbook::plan_summary(preview_->plan(), wordbook::Language::kChinese));
+}
+
+// A learner reads the plan without scrolling or widening anything: the
+// summary shows all its lines, and every table's columns are as wide as what
+// they hold (the line column no wider than the rest of the room leaves it),
+// however long the file names, meanings and summary lines.
+TEST_F(ImportPreviewTest, TheSummaryAndEveryColumnReadWithoutScrollingOrWidening) {
+  const std::string long_meaning = "n. 果园；果树林；（尤指）苹果园，一片种满了各种果树的园子";
+  const std::string long_file = "大学英语四级词汇表（完整版，含音标和例句）.csv";
+  struct Case {
+    const char* what;
+    int files;
+    bool long_texts;
+  };
+  for (const Case& c : {Case{"one short file", 1, false}, Case{"three files, long texts", 3, true}}) {
+    SCOPED_TRACE(c.what);
+    auto plan = std::const_pointer_cast<ImportPlan>(sample_plan(3));
+    for (int i = 0; i < c.files; ++i) {
+      wordbook::FileRead file;
+      file.path = (c.long_texts ? long_file : std::string("cet4.csv")) + std::to_string(i);
+      file.entries = {{"orchard", c.long_texts ? long_meaning : "果园"}};
+      plan->files.push_back(file);
+    }
+    if (c.long_texts) plan->new_words[0] = {"orchard", long_meaning, long_file, 123456};
+    open(plan);
+
+    // Every line of the summary is in view, whole.
+    auto* summary = control<QPlainTextEdit>("编辑框_摘要");
+    const QStringList lines = summary->toPlainText().split(QLatin1Char('\n'));
+    const QFontMetrics summary_metrics(summary->font());
+    int longest = 0;
+    for (const QString& line : lines) longest = std::max(longest, summary_metrics.horizontalAdvance(line));
+    const double margins = 2 * summary->document()->documentMargin();
+    EXPECT_GE(summary->viewport()->height(), lines.size() * summary_metrics.lineSpacing() + margins);
+    EXPECT_GE(summary->viewport()->width(), longest + margins);
+    EXPECT_FALSE(summary->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(summary->horizontalScrollBar()->isVisible());
+
+    auto* tabs = control<QTabWidget>("分页_内容");
+    for (int t = 0; t < tabs->count(); ++t) {
+      tabs->setCurrentIndex(t);
+      QApplication::processEvents();
+      for (QTableView* view : tabs->widget(t)->findChildren<QTableView*>()) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+        const QFontMetrics metrics(view->font());
+        QAbstractItemModel* m = view->model();
+        for (int column = 0; column < m->columnCount(); ++column) {
+          int widest = metrics.horizontalAdvance(m->headerData(column, Qt::Horizontal).toString());
+          for (int row = 0; row < m->rowCount(); ++row) {
+            widest = std::max(widest, metrics.horizontalAdvance(m->index(row, column).data().toString()));
+          }
+          EXPECT_GE(view->columnWidth(column), widest) << "column " << column;
+        }
+      }
+    }
+    // The room left over goes to the meanings, not to the line column.
+    auto* fresh = control<QTableView>("表格_新单词");
+    const QFontMetrics metrics(fresh->font());
+    EXPECT_LE(fresh->columnWidth(3), metrics.horizontalAdvance(QStringLiteral("第123456行")) + 24);
+    EXPECT_GT(fresh->columnWidth(1), fresh->columnWidth(3));
+  }
 }
 
 TEST_F(ImportPreviewTest, FewSkippedLinesAreAllListed) {

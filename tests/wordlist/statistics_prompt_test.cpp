@@ -1,7 +1,7 @@
 // The info button's prompt, run on its own thread as the program runs it,
 // with FakeUi answering the boxes and a plain widget as the main window.
 #include <QEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QWidget>
 #include <atomic>
 #include <future>
@@ -129,7 +129,7 @@ TEST_F(StatisticsPromptTest, YesOpensTheWordListModalOverTheMainWindowUntilItClo
   EXPECT_EQ(QApplication::activeModalWidget(), window);
   EXPECT_GE(watch_.blocked, 1);
   EXPECT_EQ(from_qstring(window->windowTitle()), gbk("共34个单词"));
-  EXPECT_EQ(window->findChild<QListWidget*>()->count(), 34);
+  EXPECT_EQ(window->findChild<QListView*>()->model()->rowCount(), 34);
   // The program's message boxes have no owner; one shown now (the save
   // report, the closing question) must not be blocked by the word list.
   QWidget box;

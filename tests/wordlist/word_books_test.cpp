@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -93,7 +93,7 @@ TEST_F(WordBooksTest, TheListsContextMenuOffersImportAndExport) {
   menu->hide();
   // The menu adds nothing to the window's own work.
   EXPECT_TRUE(fake_.box_log().empty());
-  EXPECT_EQ(list()->count(), 34);
+  EXPECT_EQ(rows(), 34);
 }
 
 // The import chosen in the file dialog, and what each answer to the preview does.
@@ -148,7 +148,7 @@ TEST_P(ImportTest, ThePreviewDecidesWhatChanges) {
     EXPECT_EQ(document(), doc_before);
     EXPECT_EQ(file_bytes(), file_before);
     EXPECT_TRUE(fake_.box_log().empty());
-    EXPECT_EQ(list()->count(), 34);
+    EXPECT_EQ(rows(), 34);
     return;
   }
   EXPECT_EQ(words().size(), 36);
@@ -163,9 +163,9 @@ TEST_P(ImportTest, ThePreviewDecidesWhatChanges) {
   EXPECT_FALSE(boxes[0].text.empty());
   // The open word list follows: item k is still record k.
   EXPECT_EQ(caption(), gbk("共36个单词"));
-  ASSERT_EQ(list()->count(), 36);
-  EXPECT_EQ(from_qstring(list()->item(34)->text()), "orchard");
-  EXPECT_EQ(from_qstring(list()->item(35)->text()), "ice cream");
+  ASSERT_EQ(rows(), 36);
+  EXPECT_EQ(from_qstring(row_text(34)), "orchard");
+  EXPECT_EQ(from_qstring(row_text(35)), "ice cream");
 }
 
 const ApplyCase kApplyCases[] = {
@@ -240,7 +240,7 @@ TEST_P(DropTest, DroppedFilesArePreviewed) {
   QWidget* target = window_.get();
   if (c.target) target = window_->findChild<QWidget*>(QString::fromUtf8(c.target));
   ASSERT_NE(target, nullptr);
-  if (auto* list_box = qobject_cast<QListWidget*>(target)) target = list_box->viewport();
+  if (auto* list_box = qobject_cast<QListView*>(target)) target = list_box->viewport();
 
   std::unique_ptr<QMimeData> mime(files({path}));
   if (!c.files) {

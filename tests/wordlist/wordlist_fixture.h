@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -71,7 +72,10 @@ class WordListWindowFixture : public WordListFixture {
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
-  QListWidget* list() { return control<QListWidget>("列表框_单词列表"); }
+  QListView* list() { return control<QListView>("列表框_单词列表"); }
+  // The list's rows, and the text that row `row` shows.
+  int rows() { return list()->model()->rowCount(); }
+  QString row_text(int row) { return list()->model()->index(row, 0).data().toString(); }
 
   std::unique_ptr<WordListWindow> window_;
 };

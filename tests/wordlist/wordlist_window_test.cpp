@@ -2,12 +2,13 @@
 // widgets (offscreen), with FakeUi answering its message boxes.
 #include <QAction>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QScrollBar>
 #include <algorithm>
 #include <memory>
 
@@ -27,9 +28,10 @@ class WordListWindowTest : public WordListWindowFixture {
   QLineEdit* meaning_box() { return control<QLineEdit>("编辑框_意思"); }
   void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
   void click_item(int row) {
-    QListWidget* l = list();
-    l->scrollToItem(l->item(row));
-    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
+    QListView* l = list();
+    const QModelIndex index = l->model()->index(row, 0);
+    l->scrollTo(index);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualRect(index).center());
   }
   // Replaces an edit box's text by typing, as the learner would: letters on
   // the keyboard, Chinese through the input method.
@@ -48,13 +50,13 @@ class WordListWindowTest : public WordListWindowFixture {
     ASSERT_EQ(box->text(), text);
   }
   Text caption() { return from_qstring(window_->windowTitle()); }
-  Text item_text(int row) { return from_qstring(list()->item(row)->text()); }
+  Text item_text(int row) { return from_qstring(row_text(row)); }
   Text stored(const char* key, int32_t index) { return vocab_access({.key = key, .index = index}); }
 };
 
 TEST_F(WordListWindowTest, OpensWithEveryWordInFileOrderAndNothingSelected) {
   EXPECT_EQ(caption(), gbk("共34个单词"));
-  ASSERT_EQ(list()->count(), 34);
+  ASSERT_EQ(rows(), 34);
   for (int i = 0; i < 34; ++i) EXPECT_EQ(item_text(i), stored("Name", i)) << i;
   EXPECT_EQ(item_text(0), "decline");
   EXPECT_EQ(item_text(31), "into");
@@ -101,7 +103,7 @@ TEST_F(WordListWindowTest, ControlsStandAtTheirPlacesWithTheirFont) {
     const char* text;
   };
   const Case cases[] = {
-      {"列表框_单词列表", "QListWidget", {8, 8, 160, 152}, nullptr},
+      {"列表框_单词列表", "QListView", {8, 8, 160, 152}, nullptr},
       {"标签1", "QLabel", {176, 24, 80, 24}, "单词"},
       {"编辑框_单词", "QLineEdit", {176, 56, 88, 24}, ""},
       {"标签2", "QLabel", {176, 88, 80, 24}, "意思"},
@@ -149,6 +151,39 @@ TEST_F(WordListWindowTest, SelectingAnItemShowsItsWordAndMeaning) {
   EXPECT_EQ(from_qstring(meaning_box()->text()), gbk("笑声"));
 }
 
+// The rows are as wide as the widest name, as each row's own text would make
+// them: a name wider than the list box gives it a horizontal scroll bar that
+// reaches the name's end, whether the name was there at the opening or saved
+// since; with only short names there is none.
+TEST_F(WordListWindowTest, TheListScrollsSidewaysExactlyAsFarAsItsWidestName) {
+  const char* kLong = "a phrase far too long for the list box to show whole";
+  const QFontMetrics metrics(list()->font());
+  auto reach = [&] { return list()->horizontalScrollBar()->maximum() + list()->viewport()->width(); };
+  auto settle = [&] {
+    list()->doItemsLayout();
+    QApplication::processEvents();
+  };
+  settle();
+  EXPECT_EQ(list()->horizontalScrollBar()->maximum(), 0);  // the built-in names fit
+
+  click_item(20);
+  type(name_box(), kLong);
+  click("按钮_保存");
+  settle();
+  const int text_width = metrics.horizontalAdvance(QString::fromUtf8(kLong));
+  EXPECT_GE(reach(), text_width);
+  EXPECT_LE(reach(), text_width + 20);  // the row's margins, no more
+
+  // Opened afresh over the same vocabulary.
+  window_ = std::make_unique<WordListWindow>();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  settle();
+  EXPECT_EQ(item_text(20), kLong);
+  EXPECT_GE(reach(), text_width);
+  EXPECT_LE(reach(), text_width + 20);
+}
+
 TEST_F(WordListWindowTest, NewTwiceAppendsTwoEmptyWordsAndSelectsTheLast) {
   const Text file_before = file_bytes();
   click_item(0);  // fills the edit boxes, which 新建 must empty
@@ -156,7 +191,7 @@ TEST_F(WordListWindowTest, NewTwiceAppendsTwoEmptyWordsAndSelectsTheLast) {
   click("按钮_新建");
 
   EXPECT_EQ(caption(), gbk("共36个单词"));
-  ASSERT_EQ(list()->count(), 36);
+  ASSERT_EQ(rows(), 36);
   EXPECT_EQ(item_text(34), "");
   EXPECT_EQ(item_text(35), "");
   EXPECT_EQ(item_text(33), "delete");
@@ -174,7 +209,7 @@ TEST_F(WordListWindowTest, EnterInAnEditBoxPressesNoButton) {
   type(name_box(), "guesses");
   QTest::keyClick(name_box(), Qt::Key_Return);
   QTest::keyClick(meaning_box(), Qt::Key_Enter);
-  EXPECT_EQ(list()->count(), 34);
+  EXPECT_EQ(rows(), 34);
   EXPECT_EQ(stored("Name", 1), "guess");
   EXPECT_TRUE(fake_.box_log().empty());
   EXPECT_TRUE(window_->isVisible());
@@ -215,7 +250,7 @@ TEST_P(SaveTest, ReportsTheOldAndNewTextsAndChangesTheSelectedRecord) {
   EXPECT_EQ(boxes[0].title, gbk("信息："));
   if (index < 0) {
     EXPECT_EQ(document(), doc_before);  // record -1 does not exist: nothing changes
-    EXPECT_EQ(list()->count(), 34);
+    EXPECT_EQ(rows(), 34);
     return;
   }
   EXPECT_EQ(stored("Name", index), typed_name);
