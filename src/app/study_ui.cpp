@@ -129,7 +129,8 @@ void open_study_history() {
 }
 
 void open_plan_window() {
-  if (!g_plan_window) {
+  // A window answered a moment ago is closed but not yet deleted: a new one.
+  if (!g_plan_window || !g_plan_window->isVisible()) {
     g_plan_window = new PlanWindow;
     g_plan_window->show();
   }

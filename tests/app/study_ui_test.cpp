@@ -75,3 +75,72 @@ TEST(StudyHistory, IsBackedUpWithTheVocabularysDailyCopy) {
 
 }  // namespace
 }  // namespace vd
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "core/threads.h"
+#include "support/qt_wait.h"
+
+namespace vd {
+namespace {
+
+QWidget* plan_window() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->findChild<QCheckBox*>(QStringLiteral("plan_on"))) return w;
+  }
+  return nullptr;
+}
+
+// The 学习计划 window shows the settings, keeps what 确定 takes, and changes
+// nothing on 取消; a second opening raises the one window.
+TEST(StudyHistory, ThePlanWindowSetsThePlan) {
+  testing::TempDir dir;
+  testing::FakeUi ui;
+  set_ui(&ui);
+  set_data_dir(dir.path());
+  vocab_close();
+  ASSERT_EQ(history().open(dir.path() + "/" + kHistoryFileName), HistoryStatus::kRecording);
+  history().set_settings({.on = false, .new_per_day = 12, .retention = 0.88});
+
+  open_plan_window();
+  QWidget* w = plan_window();
+  ASSERT_NE(w, nullptr);
+  open_plan_window();
+  EXPECT_EQ(plan_window(), w);
+  EXPECT_FALSE(w->findChild<QCheckBox*>(QStringLiteral("plan_on"))->isChecked());
+  EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("new_per_day"))->value(), 12);
+  EXPECT_DOUBLE_EQ(w->findChild<QDoubleSpinBox*>(QStringLiteral("retention"))->value(), 0.88);
+  // Today's figures arrive from a worker.
+  auto* counts = w->findChild<QLabel*>(QStringLiteral("plan_counts"));
+  ASSERT_NE(counts, nullptr);
+  EXPECT_TRUE(testing::pump_until([&] { return !counts->text().isEmpty(); }));
+
+  w->findChild<QCheckBox*>(QStringLiteral("plan_on"))->setChecked(true);
+  w->findChild<QSpinBox*>(QStringLiteral("new_per_day"))->setValue(30);
+  w->findChild<QDialogButtonBox*>()->buttons().at(1)->click();  // 取消
+  EXPECT_EQ(history().settings(), (PlanSettings{false, 12, 0.88}));
+
+  open_plan_window();
+  w = plan_window();
+  ASSERT_NE(w, nullptr);
+  w->findChild<QCheckBox*>(QStringLiteral("plan_on"))->setChecked(true);
+  w->findChild<QSpinBox*>(QStringLiteral("new_per_day"))->setValue(30);
+  for (QAbstractButton* b : w->findChild<QDialogButtonBox*>()->buttons()) {
+    if (b->text() == QStringLiteral("确定")) b->click();
+  }
+  EXPECT_EQ(history().settings(), (PlanSettings{true, 30, 0.88}));
+  EXPECT_TRUE(testing::pump_until([] { return plan_window() == nullptr && running_threads() == 0; }));
+  history().close();
+  vocab_close();
+  set_ui(nullptr);
+}
+
+}  // namespace
+}  // namespace vd

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "history/history.h"
 #include "wordbook/wordbook_fixture.h"
 
 namespace vd {
@@ -119,6 +120,65 @@ const UsageCase kUsage[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineUsage, ::testing::ValuesIn(kUsage),
                          [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace vd
+
+namespace vd {
+namespace {
+
+// --plan sets what it is given, keeps the rest, and prints the settings with
+// today's figures; --export-history writes the history as CSV.
+TEST_F(CommandLine, ThePlanIsSetAndShown) {
+  Outcome r = run("--plan");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "学习计划：关闭\n每天新词：20 个\n目标记忆保持率：0.90\n今天待复习：0 个\n今天新词还剩：20 个\n");
+
+  r = run("--plan on --new-per-day 7 --retention 0.85");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "学习计划：开启\n每天新词：7 个\n目标记忆保持率：0.85\n今天待复习：0 个\n今天新词还剩：7 个\n");
+  r = run("--plan off", "C");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Study plan: off\nNew words a day: 7\nRequested retention: 0.85\nDue today: 0\n"
+            "New words left today: 7\n");
+  EXPECT_EQ(read_plan_settings(dir_ + "/" + kHistoryFileName), (PlanSettings{false, 7, 0.85}));
+}
+
+TEST_F(CommandLine, ThePlansValuesAreChecked) {
+  for (const char* args : {"--plan maybe", "--plan on --new-per-day -1", "--plan on --new-per-day 10000",
+                           "--plan on --new-per-day", "--plan --retention 0.5", "--plan --retention 0.98",
+                           "--plan --retention x", "--new-per-day 3", "--plan on --import list.csv"}) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_NE(r.err.find("用法："), std::string::npos) << args << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + kHistoryFileName));  // nothing was written
+}
+
+TEST_F(CommandLine, ExportsTheHistory) {
+  Outcome r = run("--export-history h.csv");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("学习记录导出失败"), std::string::npos) << r.err;
+
+  {
+    History h;
+    ASSERT_EQ(h.open(dir_ + "/" + kHistoryFileName), HistoryStatus::kRecording);
+    FinishedWord w;
+    w.time = w.drawn = std::time(nullptr);
+    w.word = "guess";
+    w.first_answer = "gues";
+    w.answers = 2;
+    ASSERT_TRUE(h.record(w));
+  }
+  r = run("--export-history h.csv");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string csv = testing::read_bytes(dir_ + "/h.csv");
+  EXPECT_EQ(csv.rfind("time,word,first_answer,answers,rating,elapsed_days,stability,difficulty,due\n", 0), 0u);
+  EXPECT_NE(csv.find(",guess,gues,2,2,0,"), std::string::npos) << csv;
+  // The plan's figures count the reviewed word: one new word less today.
+  EXPECT_NE(run("--plan").out.find("今天新词还剩：19 个"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace vd

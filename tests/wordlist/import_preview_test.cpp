@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "history/history.h"
+#include "support/temp_dir.h"
 #include "wordlist/import_preview.h"
 
 namespace vd {
@@ -270,6 +272,41 @@ TEST_F(ImportPreviewTest, ACellsToolTipShowsItsTextWholeAndAsTyped) {
     tip.setHtml(words->data(words->index(row, 1), Qt::ToolTipRole).toString());
     EXPECT_EQ(tip.toPlainText(), QString::fromUtf8(meanings[row]));
   }
+}
+
+}  // namespace
+}  // namespace vd
+
+namespace vd {
+namespace {
+
+// A whole book (100 new words or more) comes with the offer to turn the
+// study plan on, while it is off; the offer is never ticked for the learner.
+TEST_F(ImportPreviewTest, ABookOfAHundredWordsOffersThePlan) {
+  testing::TempDir dir;
+  ASSERT_EQ(history().open(dir.path() + "/" + kHistoryFileName), HistoryStatus::kRecording);
+  auto book = [](std::size_t words) {
+    auto plan = std::make_shared<ImportPlan>();
+    plan->ok = true;
+    for (std::size_t i = 0; i < words; ++i) plan->new_words.push_back({"w" + std::to_string(i), "义", "book.csv", 1});
+    return plan;
+  };
+  open(book(99));
+  EXPECT_EQ(preview_->findChild<QCheckBox*>(QStringLiteral(u"选择框_学习计划")), nullptr);
+  EXPECT_FALSE(preview_->turn_plan_on());
+
+  open(book(100));
+  auto* offer = control<QCheckBox>("选择框_学习计划");
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->text(), QStringLiteral(u"开启学习计划（按记忆规律每天复习，每天 20 个新词）"));
+  EXPECT_FALSE(preview_->turn_plan_on());
+  offer->setChecked(true);
+  EXPECT_TRUE(preview_->turn_plan_on());
+
+  history().set_settings({.on = true});
+  open(book(500));
+  EXPECT_EQ(preview_->findChild<QCheckBox*>(QStringLiteral(u"选择框_学习计划")), nullptr);
+  history().close();
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <algorithm>
 #include <memory>
 
