@@ -105,7 +105,7 @@ class PlanWindow : public QDialog {
     // Today's figures need the vocabulary, which another thread may hold.
     QPointer<QLabel> counts = counts_;
     start_thread([counts] {
-      const Text line = plan_status_line();
+      const Text line = plan_status_line(/*even_when_off=*/true);
       run_on_ui([&] {
         if (counts) counts->setText(to_qstring(line).trimmed());
       });

@@ -169,9 +169,9 @@ void study_word_finished(const Text& name) {
   if (run_done) ui().notify(texts().error_drill_done);
 }
 
-Text plan_status_line() {
+Text plan_status_line(bool even_when_off) {
   const PlanSettings settings = history().settings();
-  if (!settings.on || history().status() != HistoryStatus::kRecording) return {};
+  if ((!settings.on && !even_when_off) || history().status() != HistoryStatus::kRecording) return {};
   Text line;
   with_words([&](WordStore& store) {
     with_plan_index(store, [&](const PlanIndex& index) {

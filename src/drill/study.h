@@ -35,8 +35,9 @@ void study_word_finished(const Text& name);
 // plan figures on a second line while the plan is on.
 Text study_tray_tip();
 
-// Today's plan figures as text (GBK), "" when the plan is off.
-Text plan_status_line();
+// Today's plan figures as text (GBK); "" when the plan is off, unless
+// `even_when_off` (the plan window shows what the plan would do).
+Text plan_status_line(bool even_when_off = false);
 
 // The error-word run: a drill over `names` (UTF-8) until each has been found
 // at its first answer once. False (nothing started) when none of them is in
