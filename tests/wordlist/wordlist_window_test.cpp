@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "history/history.h"
 #include "platform/qtext.h"
 #include "progress/progress_window.h"
 #include "store/word_store.h"
@@ -379,6 +380,30 @@ TEST_F(WordListWindowTest, AMeaningLongerThanItsBoxShowsWholeAndAsTypedInTheBoxs
   // The tool tip follows what is typed.
   type(meaning_box(), "新的意思");
   EXPECT_EQ(meaning_box()->accessibleDescription(), QStringLiteral("新的意思"));
+}
+
+}  // namespace
+}  // namespace vd::testing
+
+namespace vd::testing {
+namespace {
+
+// A corrected spelling takes the word's reviews and memory along.
+TEST_F(WordListWindowTest, ACorrectedNameKeepsItsHistory) {
+  ASSERT_EQ(history().open(dir_.path().toStdString() + "/" + kHistoryFileName), HistoryStatus::kRecording);
+  FinishedWord w;
+  w.time = w.drawn = 1797156000;
+  w.word = "decline";
+  w.first_answer = "decline";
+  ASSERT_TRUE(history().record(w));
+  click_item(0);
+  type(name_box(), "declines");
+  click("按钮_保存");
+  ASSERT_TRUE(history().flush());
+  EXPECT_FALSE(history().card("decline"));
+  ASSERT_TRUE(history().card("declines"));
+  EXPECT_EQ(history().card("declines")->reps, 1);
+  history().close();
 }
 
 }  // namespace
