@@ -346,32 +346,51 @@ void BM_HistoryOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The quick check of the year's whole file, which the history's writer runs
+// right after start-up.
+void BM_WholeFileCheck(benchmark::State& state) {
+  const Year& y = year(kYearWords, kYearWords, kYearReviews);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(y.history_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &q, nullptr);
+    if (sqlite3_step(q) != SQLITE_ROW || std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) != "ok")
+      state.SkipWithError("the year's file is damaged");
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(db);
+}
+BENCHMARK(BM_WholeFileCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What start-up does with the vocabulary and the history: the vocabulary
-// read, the history opened, the first word drawn. Arg 1: a year of history,
-// the plan on; arg 0: no history file yet (a new one is made, the plan off).
+// read, the history opened, the first word drawn. Arg 0: no history file yet
+// (a new one is made, the plan off); 1: a year of history, the plan on;
+// 2: no history opened at all (the drill alone).
 void BM_Startup(benchmark::State& state) {
-  const bool with_history = state.range(0) != 0;
-  Program program(large(kYearWords), with_history);
+  const int64_t kind = state.range(0);
+  Program program(large(kYearWords), kind == 1);
   Samples samples;
   for (auto _ : state) {
     state.PauseTiming();
     vd::history().close();
     vd::vocab_close();
     vd::reset_study_state();
-    if (!with_history) {
+    if (kind == 0) {
       for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(program.history_path() + suffix);
     }
     state.ResumeTiming();
     samples.time([&] {
       vd::vocab_access();
-      vd::history().open(program.history_path());
+      if (kind != 2) vd::history().open(program.history_path());
       vd::pick_next_word();
     });
   }
-  if (vd::history().settings().on != with_history) state.SkipWithError("the plan is not as it should be");
+  const bool plan = vd::history().status() == vd::HistoryStatus::kRecording && vd::history().settings().on;
+  if (plan != (kind == 1)) state.SkipWithError("the plan is not as it should be");
   samples.report(state);
 }
-BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // The size of a year of history written as History writes it, after a
 // checkpoint: bytes per review.
