@@ -122,7 +122,9 @@ bool read_tables_whole(sqlite3* db) {
     if (rc != SQLITE_DONE) return false;
   }
   for (const std::string& t : tables) {
-    if (t.find('"') != std::string::npos || quick_check(db, t) != "ok") return false;
+    std::string quoted;
+    for (char c : t) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    if (quick_check(db, quoted) != "ok") return false;
   }
   return true;
 }

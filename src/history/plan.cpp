@@ -17,16 +17,17 @@ PlanScan scan_plan(const std::vector<const Card*>& cards, int64_t today) {
       continue;
     }
     const double e = static_cast<double>(today - c->last_day), s = c->state.stability;
-    if (c->due_day <= today) {
-      ++out.due;
-      if (out.weakest_due < 0 || e * due_s > due_e * s) {
-        out.weakest_due = i;
-        due_e = e;
-        due_s = s;
-      }
+    // Whether a word is due is as good as random from one to the next: the
+    // tests below take no branch on it but the rare one of a weaker word.
+    const bool due = c->due_day <= today;
+    out.due += due;
+    out.reviewed_today += c->last_day == today;
+    if (due & ((out.weakest_due < 0) | (e * due_s > due_e * s))) {
+      out.weakest_due = i;
+      due_e = e;
+      due_s = s;
     }
-    if (c->last_day == today) ++out.reviewed_today;
-    if (out.weakest < 0 || e * any_s > any_e * s) {
+    if ((out.weakest < 0) | (e * any_s > any_e * s)) {
       out.weakest = i;
       any_e = e;
       any_s = s;
