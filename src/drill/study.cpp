@@ -104,8 +104,9 @@ std::optional<int32_t> study_choice(WordStore& store, Text* status) {
     if (chosen || !plan) return;
     const int64_t day = today();
     const int new_today = history().new_words_on(day);
-    const PlanChoice choice = choose_planned(index.cards(), day, new_today, settings.new_per_day);
-    const PlanCounts counts = plan_counts(index.cards(), day, new_today, settings.new_per_day);
+    const PlanScan scan = scan_plan(index.cards(), day);
+    const PlanChoice choice = choose_planned(scan, new_today, settings.new_per_day);
+    const PlanCounts counts = plan_counts(scan, new_today, settings.new_per_day);
     if (choice.kind == PlanKind::kNone) return;  // nothing reviewed and no new word allowed
     chosen = choice.index;
     if (choice.kind == PlanKind::kAhead) {

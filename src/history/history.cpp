@@ -101,10 +101,32 @@ std::optional<int64_t> query_int(sqlite3* db, const char* sql) {
   return s.integer(0);
 }
 
-std::string quick_check(sqlite3* db) {
-  Statement s(db, "PRAGMA quick_check");
+// "ok", or what SQLite's quick check of `what` found ("" for the whole file).
+std::string quick_check(sqlite3* db, const std::string& what = {}) {
+  Statement s(db, what.empty() ? "PRAGMA quick_check" : ("PRAGMA quick_check(\"" + what + "\")").c_str());
   if (!s || s.step() != SQLITE_ROW) return "unreadable";
   return s.text(0);
+}
+
+// The check made before the history is read: the schema and every table but
+// the reviews, that is all open() reads, whole. The reviews, nearly all of
+// the file (a year is tens of megabytes), are checked with the whole file on
+// the writer's thread right after start-up (History::Impl::check_whole).
+bool read_tables_whole(sqlite3* db) {
+  if (quick_check(db, "sqlite_schema") != "ok") return false;
+  std::vector<std::string> tables;
+  {
+    Statement q(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name <> 'reviews'");
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) tables.push_back(q.text(0));
+    if (rc != SQLITE_DONE) return false;
+  }
+  for (const std::string& t : tables) {
+    std::string quoted;
+    for (char c : t) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    if (quick_check(db, quoted) != "ok") return false;
+  }
+  return true;
 }
 
 std::string stamp(std::time_t now) {
@@ -198,7 +220,8 @@ struct History::Impl {
   PlanSettings settings;
 
   // The writer: one connection, one thread, the queue of writes in order.
-  sqlite3* db = nullptr;
+  std::string path;
+  sqlite3* db = nullptr;  // null only after a failed new start (check_whole)
   std::thread writer;
   std::mutex queue_mutex;
   std::condition_variable queue_cv;
@@ -239,7 +262,7 @@ struct History::Impl {
       const int delay = write_delay_ms;
       lock.unlock();
       if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-      const bool ok = write(db);
+      const bool ok = db && write(db);
       lock.lock();
       busy = false;
       ++done;
@@ -253,6 +276,63 @@ struct History::Impl {
       }
       queue_cv.notify_all();
     }
+  }
+
+  // The whole file's check: the first write after an existing database was
+  // opened, so that start-up does not wait for it. A damaged database is
+  // dealt with as open() does: put aside, a new one started (with the plan's
+  // settings, read from the tables open() checked), the learner told. The
+  // cards read from the damaged one and the writes queued for it are dropped
+  // together, under both locks, so no review of the old numbering reaches the
+  // new database. Returns true: a damaged file is not a failing write.
+  bool check_whole(sqlite3* handle) {
+    if (quick_check(handle) == "ok") return true;
+    Text head, tail;
+    std::string where;
+    {
+      std::lock_guard lock(mutex);
+      {
+        std::lock_guard queued(queue_mutex);
+        done += queue.size();
+        queue.clear();
+      }
+      queue_cv.notify_all();
+      // Put aside as it is: closing must not move the log into the file.
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      sqlite3_close(db);
+      db = nullptr;
+      cards.clear();
+      new_words_by_day.clear();
+      created.clear();
+      ++epoch;
+      next_id = 1;
+      status = HistoryStatus::kClosed;
+      sqlite3* fresh = nullptr;
+      if (const std::optional<std::string> aside = put_aside(path)) {
+        if (sqlite3_open_v2(path.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                            nullptr) == SQLITE_OK) {
+          configure(fresh);
+          if (make_schema(fresh) && store_settings(fresh, settings)) {
+            db = fresh;
+            status = HistoryStatus::kRecording;
+            head = texts().history_broken;
+            where = *aside;
+            tail = texts().history_new_started;
+          }
+        }
+        if (!db) {
+          sqlite3_close(fresh);
+          head = texts().history_write_failed;
+          where = path;
+        }
+      } else {
+        head = texts().history_not_movable;
+        where = path;
+        tail = texts().history_not_recording;
+      }
+    }
+    tell(head, where, tail);
+    return true;
   }
 
   void load(sqlite3* handle) {
@@ -306,6 +386,7 @@ HistoryStatus History::open(const std::string& path) {
   };
   std::error_code ec;
   const bool existed = fs::exists(fs::u8path(path), ec) && fs::file_size(fs::u8path(path), ec) > 0;
+  bool started_anew = !existed;
   bool opened = open_db(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
   if (opened && existed) {
     const std::optional<int64_t> version = query_int(db, "PRAGMA user_version");
@@ -315,7 +396,7 @@ HistoryStatus History::open(const std::string& path) {
       m.status = HistoryStatus::kNewerVersion;
       return m.status;
     }
-    if (!version || quick_check(db) != "ok") {
+    if (!version || !read_tables_whole(db)) {
       sqlite3_close(db);
       db = nullptr;
       if (const std::optional<std::string> aside = put_aside(path)) {
@@ -325,6 +406,7 @@ HistoryStatus History::open(const std::string& path) {
         return m.status = HistoryStatus::kClosed;
       }
       opened = open_db(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+      started_anew = true;
     }
   }
   if (!opened) {
@@ -344,8 +426,10 @@ HistoryStatus History::open(const std::string& path) {
   }
   m.load(db);
   m.db = db;
+  m.path = path;
   m.stopping = false;
   m.writer = std::thread([&m] { m.run_writer(); });
+  if (!started_anew) m.enqueue([&m](sqlite3* handle) { return m.check_whole(handle); });
   return m.status = HistoryStatus::kRecording;
 }
 
@@ -408,7 +492,6 @@ std::optional<ReviewOutcome> History::record(const FinishedWord& w) {
   card.last_day = out.day;
   card.due_day = out.due_day;
   const Card saved = card;
-  lock.unlock();
 
   // The judge waits for its review to be in the database (a fraction of a
   // millisecond), so a finished word survives the process being killed; the
@@ -441,6 +524,9 @@ std::optional<ReviewOutcome> History::record(const FinishedWord& w) {
     }
     return true;
   });
+  // Queued under the cards' lock: a whole-file check that finds the database
+  // damaged drops the cards and the queued writes at one moment.
+  lock.unlock();
   m.wait_for(number, 2000);
   return out;
 }

@@ -27,7 +27,19 @@ struct PlanChoice {
   int32_t index = -1;
 };
 
+// What a draw needs of the cards, gathered in one pass over them.
+struct PlanScan {
+  int32_t weakest_due = -1;  // the due word of lowest retrievability (first in list order on ties)
+  int32_t first_new = -1;    // the first word never reviewed
+  int32_t weakest = -1;      // the reviewed word of lowest retrievability
+  int due = 0;               // words due today or earlier
+  int reviewed_today = 0;
+  int never = 0;  // words never reviewed
+};
 // `cards[i]` is the card of the vocabulary's word i (null: never reviewed).
+PlanScan scan_plan(const std::vector<const Card*>& cards, int64_t today);
+
+PlanChoice choose_planned(const PlanScan& scan, int new_today, int new_per_day);
 PlanChoice choose_planned(const std::vector<const Card*>& cards, int64_t today, int new_today, int new_per_day);
 
 // Today's figures of the plan.
@@ -37,6 +49,7 @@ struct PlanCounts {
   int new_left = 0;  // new words still to come today
   int reviewed_today = 0;
 };
+PlanCounts plan_counts(const PlanScan& scan, int new_today, int new_per_day);
 PlanCounts plan_counts(const std::vector<const Card*>& cards, int64_t today, int new_today, int new_per_day);
 
 // The vocabulary's words matched with their cards, kept between draws: made
@@ -45,6 +58,13 @@ PlanCounts plan_counts(const std::vector<const Card*>& cards, int64_t today, int
 // its name alone. Use it inside History::with_cards.
 class PlanIndex {
  public:
+  PlanIndex() = default;
+  // Not copied: the look-up of words without a card views the names it holds.
+  PlanIndex(const PlanIndex&) = delete;
+  PlanIndex& operator=(const PlanIndex&) = delete;
+  PlanIndex(PlanIndex&&) = default;
+  PlanIndex& operator=(PlanIndex&&) = default;
+
   // `each_name` hands every name of the vocabulary, in list order, to its
   // argument (UTF-8).
   void sync(uint64_t names_generation, const History::CardsView& cards,
@@ -59,7 +79,10 @@ class PlanIndex {
   std::size_t created_seen_ = 0;
   std::vector<std::string> names_;
   std::vector<const Card*> cards_;
-  std::unordered_multimap<std::string, int32_t> without_card_;  // name -> index
+  // The words without a card: name -> its first index; next_same_[i] is the
+  // next index of the same name (-1 for none).
+  std::unordered_map<std::string_view, int32_t> without_card_;
+  std::vector<int32_t> next_same_;
 };
 
 }  // namespace vd

@@ -230,6 +230,56 @@ TEST_F(History, ADamagedDatabaseIsPutAsideAndANewOneStarted) {
   }
 }
 
+// Start-up checks what it reads (the schema, the words, the settings) and
+// leaves the reviews, nearly all of a long history's file, to a check of the
+// whole file on the writer's thread. Damage found there is met as at start:
+// the file put aside as it was, the learner told, a new history started; the
+// plan's settings stay.
+TEST_F(History, DamagedReviewsArePutAsideRightAfterStartUp) {
+  ASSERT_EQ(history_.open(path_), HistoryStatus::kRecording);
+  ASSERT_TRUE(finish("guess", at(0), "guess", 1));
+  const PlanSettings settings{.on = true, .new_per_day = 7, .retention = 0.85};
+  history_.set_settings(settings);
+  history_.close();
+  ASSERT_TRUE(execute(path_,
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                      "INSERT INTO reviews(time, drawn, day, word_id, first_answer, answers, rating, stability, "
+                      "difficulty, elapsed_days, due_day) SELECT i, i, 0, 1, hex(randomblob(20)), 1, 3, 1, 5, 0, 1 "
+                      "FROM n; PRAGMA wal_checkpoint(TRUNCATE);"));
+  const std::size_t page = std::stoul(query(path_, "PRAGMA page_size"));
+  const std::size_t pages = fs::file_size(path_) / page;
+  {
+    std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>((pages - 2) * page));
+    f << std::string(page, 'Z');  // a page of the reviews, near the file's end
+  }
+  ASSERT_EQ(query(path_, "PRAGMA quick_check(words)"), "ok");
+  ASSERT_NE(query(path_, "PRAGMA quick_check"), "ok");
+  const std::string bytes = read(path_);
+  const std::size_t before = told().size();
+
+  ASSERT_EQ(history_.open(path_), HistoryStatus::kRecording);
+  ASSERT_TRUE(history_.flush());
+  const std::vector<fs::path> aside = aside_files();
+  ASSERT_FALSE(aside.empty());
+  EXPECT_TRUE(std::regex_match(aside.front().filename().string(),
+                               std::regex(std::string(kHistoryFileName) + "\\.broken-\\d{8}-\\d{6}")));
+  EXPECT_TRUE(read(aside.front().string()) == bytes);
+  ASSERT_EQ(told().size(), before + 1);
+  EXPECT_EQ(told().back().rfind(texts().history_broken, 0), 0u);
+  EXPECT_NE(told().back().find(gbk::from_utf8(aside.front().string())), std::string::npos);
+  EXPECT_EQ(history_.status(), HistoryStatus::kRecording);
+  EXPECT_FALSE(history_.card("guess"));
+  EXPECT_EQ(history_.settings(), settings);
+
+  const std::optional<ReviewOutcome> again = finish("guess", at(1), "guess", 1);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->before);
+  EXPECT_EQ(query(path_, "SELECT count(*) FROM reviews"), "1");
+  EXPECT_EQ(query(path_, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(read_plan_settings(path_), settings);
+}
+
 TEST_F(History, ANewerDatabaseIsLeftAlone) {
   ASSERT_TRUE(execute(path_, "CREATE TABLE future(x); PRAGMA user_version = 7;"));
   const std::string bytes = read(path_);
