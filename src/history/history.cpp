@@ -31,7 +31,8 @@ CREATE TABLE IF NOT EXISTS words(
   last_day INTEGER,
   due_day INTEGER,
   reps INTEGER NOT NULL DEFAULT 0,
-  lapses INTEGER NOT NULL DEFAULT 0
+  lapses INTEGER NOT NULL DEFAULT 0,
+  last_time INTEGER
 );
 CREATE TABLE IF NOT EXISTS reviews(
   id INTEGER PRIMARY KEY,
@@ -336,7 +337,8 @@ struct History::Impl {
   }
 
   void load(sqlite3* handle) {
-    Statement q(handle, "SELECT id, name, stability, difficulty, last_day, due_day, reps, lapses FROM words");
+    Statement q(handle,
+                "SELECT id, name, stability, difficulty, last_day, due_day, reps, lapses, last_time FROM words");
     while (q && q.step() == SQLITE_ROW) {
       Card c;
       c.id = q.integer(0);
@@ -347,6 +349,7 @@ struct History::Impl {
       c.due_day = q.integer(5);
       c.reps = static_cast<int>(q.integer(6));
       c.lapses = static_cast<int>(q.integer(7));
+      c.last_time = q.integer(8);
       cards.emplace(q.text(1), c);
     }
     // The new words of the last two learning days, read from the end: reviews
@@ -490,6 +493,7 @@ std::optional<ReviewOutcome> History::record(const FinishedWord& w) {
   ++card.reps;
   card.state = out.after;
   card.last_day = out.day;
+  card.last_time = w.time;
   card.due_day = out.due_day;
   const Card saved = card;
 
@@ -499,11 +503,12 @@ std::optional<ReviewOutcome> History::record(const FinishedWord& w) {
   const uint64_t number = m.enqueue([w, out, saved](sqlite3* db) {
     if (!exec(db, "BEGIN IMMEDIATE")) return false;
     Statement word(db,
-                   "INSERT INTO words(id, name, stability, difficulty, last_day, due_day, reps, lapses) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(id) DO UPDATE SET stability = ?3, "
-                   "difficulty = ?4, last_day = ?5, due_day = ?6, reps = ?7, lapses = ?8");
+                   "INSERT INTO words(id, name, stability, difficulty, last_day, due_day, reps, lapses, last_time) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(id) DO UPDATE SET stability = ?3, "
+                   "difficulty = ?4, last_day = ?5, due_day = ?6, reps = ?7, lapses = ?8, last_time = ?9");
     word.bind(1, saved.id).bind(2, w.word).bind(3, saved.state.stability).bind(4, saved.state.difficulty);
     word.bind(5, saved.last_day).bind(6, saved.due_day).bind(7, int64_t{saved.reps}).bind(8, int64_t{saved.lapses});
+    word.bind(9, saved.last_time);
     Statement review(db,
                      "INSERT INTO reviews(time, drawn, day, word_id, first_answer, answers, rating, stability_before, "
                      "difficulty_before, stability, difficulty, elapsed_days, due_day) "

@@ -61,6 +61,7 @@ struct Card {
   int64_t due_day = 0;   // learning day it is due again
   int reps = 0;
   int lapses = 0;
+  int64_t last_time = 0;  // UTC seconds of the latest review
 };
 
 // What one review did; what record() gives back.

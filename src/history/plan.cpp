@@ -9,6 +9,7 @@ PlanScan scan_plan(const std::vector<const Card*>& cards, int64_t today) {
   // e * best_s > best_e * s.
   PlanScan out;
   double due_e = 0, due_s = 1, any_e = 0, any_s = 1;
+  int64_t any_t = 0;
   const int32_t n = static_cast<int32_t>(cards.size());
   for (int32_t i = 0; i < n; ++i) {
     const Card* c = cards[static_cast<std::size_t>(i)];
@@ -27,10 +28,15 @@ PlanScan scan_plan(const std::vector<const Card*>& cards, int64_t today) {
       due_e = e;
       due_s = s;
     }
-    if ((out.weakest < 0) | (e * any_s > any_e * s)) {
+    // Ahead of schedule, words equally forgotten by the day count (all those
+    // reviewed today, say) come in the order they were last reviewed, so
+    // that the practice goes round them instead of repeating the first.
+    const double lhs = e * any_s, rhs = any_e * s;
+    if ((out.weakest < 0) | (lhs > rhs) | ((lhs == rhs) & (c->last_time < any_t))) {
       out.weakest = i;
       any_e = e;
       any_s = s;
+      any_t = c->last_time;
     }
   }
   return out;

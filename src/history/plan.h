@@ -3,7 +3,8 @@
 //      (ties in list order);
 //   2. else a new word (never reviewed), in list order, while fewer than the
 //      day's limit of new words have had their first review today;
-//   3. else ahead of schedule: the reviewed word with the lowest retrievability now.
+//   3. else ahead of schedule: the reviewed word with the lowest retrievability
+//      now; of equals, the one reviewed longest ago (then list order).
 // Retrievability falls as the days since the last review grow against the
 // stability, the same curve for every word, so "lowest" is "the largest
 // elapsed / stability", and no power is taken per word.

@@ -123,8 +123,9 @@ seen "$(label_is 衰退 7) and result.count('今日计划已完成：复习 2 �
 win=$(wait_window "又是木舟君出品") || fail "the main window went away"  # shown anew by the success box
 import -window "$win" "$screenshot" || fail "no screenshot"
 answer decline
-# Every word of today is as well remembered (elapsed 0 days): decline, first in the list, again.
-seen "$(label_is 衰退 7) and $(status_is 0 2/2) and '已完成' not in result" \
+# Every word of today is as well remembered (elapsed 0 days): they come round
+# by their last review, so guess now, and the plan is not told done again.
+seen "$(label_is 猜 5) and $(status_is 0 2/2) and '已完成' not in result" \
   "day 1: the next draw ahead of schedule told the plan done again"
 stop_program
 

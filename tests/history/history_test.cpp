@@ -441,3 +441,19 @@ TEST_F(History, AReadOnlyDatabaseIsReadAndItsWritesTold) {
 
 }  // namespace
 }  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST_F(History, KeepsTheTimeOfEachWordsLatestReview) {
+  ASSERT_EQ(history_.open(path_), HistoryStatus::kRecording);
+  finish("guess", at(0), "guess", 1);
+  finish("guess", at(0, 15), "guess", 1);
+  EXPECT_EQ(history_.card("guess")->last_time, at(0, 15));
+  history_.close();
+  ASSERT_EQ(history_.open(path_), HistoryStatus::kRecording);
+  EXPECT_EQ(history_.card("guess")->last_time, at(0, 15));
+}
+
+}  // namespace
+}  // namespace vd

@@ -48,6 +48,28 @@ TEST(Plan, ChoosesInItsOrder) {
   }
 }
 
+// Ahead of schedule, equally forgotten words go round by their last review;
+// due words of equal retrievability stay in list order.
+TEST(Plan, AheadOfScheduleGoesRoundTheWordsReviewedToday) {
+  Card morning = card(3.0, 100, 103), noon = card(3.0, 100, 103), evening = card(3.0, 100, 103);
+  morning.last_time = 1000;
+  noon.last_time = 2000;
+  evening.last_time = 3000;
+  EXPECT_EQ(choose_planned({&evening, &noon, &morning}, 100, 20, 20).index, 2);
+  EXPECT_EQ(choose_planned({&evening, &noon}, 100, 20, 20).index, 1);
+  evening.last_time = 500;  // reviewed first of the three
+  EXPECT_EQ(choose_planned({&evening, &noon, &morning}, 100, 20, 20).index, 0);
+  // A word forgotten more still comes first, whenever it was reviewed.
+  Card older = card(3.0, 99, 103);
+  older.last_time = 9000;
+  EXPECT_EQ(choose_planned({&morning, &older}, 100, 20, 20).index, 1);
+  // Due words of equal retrievability: list order, as the plan promises.
+  Card due_late = card(2.0, 90, 95), due_early = card(2.0, 90, 95);
+  due_late.last_time = 5000;
+  due_early.last_time = 100;
+  EXPECT_EQ(choose_planned({&due_late, &due_early}, 100, 0, 20).index, 0);
+}
+
 TEST(Plan, CountsTodaysFigures) {
   const Card today_reviewed = card(3.0, 100, 103);
   const std::vector<const Card*> cards = {&kDueWeak, &kDueStrong, &kLater, &today_reviewed, nullptr, nullptr, nullptr};
