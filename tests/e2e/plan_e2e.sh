@@ -139,7 +139,13 @@ stop_program
 # Day 3.
 start_on_day 2026-12-16
 seen "$(label_is 衰退 7) and $(status_is 1 0/2)" "day 3: decline, due, is not drawn first"
+# The command line hands a change of the plan to the running program.
+on_day 2026-12-16 "$APP_DIR/vocab-drill" --plan on --new-per-day 5 > "$E2E_TMP/plan-set.txt" ||
+  fail "--plan on --new-per-day 5 failed while the program runs"
+grep -q "The running program uses the new study plan." "$E2E_TMP/plan-set.txt" ||
+  fail "the running program was not told: $(cat "$E2E_TMP/plan-set.txt")"
 answer decline
+seen "$(status_is 0 0/5)" "day 3: the running program did not take the new number of new words"
 stop_program
 
 csv=$E2E_TMP/history.csv
