@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history.h"
 #include "progress/figures.h"
 #include "support/temp_dir.h"
 
@@ -39,18 +40,10 @@ struct YearOfHistory {
   YearOfHistory() {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    exec(db,
-         "PRAGMA journal_mode=WAL;"
-         "CREATE TABLE words(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, stability REAL, difficulty REAL,"
-         " last_day INTEGER, due_day INTEGER, reps INTEGER NOT NULL DEFAULT 0, lapses INTEGER NOT NULL DEFAULT 0);"
-         "CREATE TABLE reviews(id INTEGER PRIMARY KEY, time INTEGER NOT NULL, drawn INTEGER NOT NULL,"
-         " day INTEGER NOT NULL, word_id INTEGER NOT NULL REFERENCES words(id), first_answer TEXT NOT NULL,"
-         " answers INTEGER NOT NULL, rating INTEGER NOT NULL, stability_before REAL, difficulty_before REAL,"
-         " stability REAL NOT NULL, difficulty REAL NOT NULL, elapsed_days INTEGER NOT NULL,"
-         " due_day INTEGER NOT NULL);"
-         "CREATE TABLE settings(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
-         "INSERT INTO settings VALUES('plan_on', 1), ('new_per_day', 20);"
-         "BEGIN");
+    const std::string schema = std::string("PRAGMA journal_mode=WAL;") + vd::history_schema_sql() +
+                               "INSERT INTO settings VALUES('plan_on', 1), ('new_per_day', 20);"
+                               "BEGIN";
+    exec(db, schema.c_str());
     std::mt19937 random(7);
     sqlite3_stmt* word = nullptr;
     sqlite3_prepare_v2(db,

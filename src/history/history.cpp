@@ -645,6 +645,8 @@ bool History::exec_for_tests(const std::string& sql) {
   return *ok;
 }
 
+const char* history_schema_sql() { return kSchema; }
+
 std::string history_file_path() { return data_dir() + "/" + kHistoryFileName; }
 
 History& history() {

@@ -32,6 +32,10 @@ inline constexpr int kHistorySchemaVersion = 1;
 // The history of the program's data directory: data_dir() + "/学习记录.db".
 std::string history_file_path();
 
+// The statements that make the history's tables (for tests and benchmarks
+// that build a database of their own).
+const char* history_schema_sql();
+
 // The study plan's settings, kept in the database.
 struct PlanSettings {
   bool on = false;

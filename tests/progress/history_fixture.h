@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "history/history.h"
 #include "progress/figures.h"
 #include "support/temp_dir.h"
 
@@ -30,17 +31,7 @@ class History {
  public:
   History() : path_(dir_.path() + "/history.sqlite3") {
     EXPECT_EQ(sqlite3_open(path_.c_str(), &db_), SQLITE_OK);
-    exec(
-        "PRAGMA journal_mode=WAL;"
-        "CREATE TABLE words(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, stability REAL, difficulty REAL,"
-        " last_day INTEGER, due_day INTEGER, reps INTEGER NOT NULL DEFAULT 0, lapses INTEGER NOT NULL DEFAULT 0);"
-        "CREATE TABLE reviews(id INTEGER PRIMARY KEY, time INTEGER NOT NULL, drawn INTEGER NOT NULL,"
-        " day INTEGER NOT NULL, word_id INTEGER NOT NULL REFERENCES words(id), first_answer TEXT NOT NULL,"
-        " answers INTEGER NOT NULL, rating INTEGER NOT NULL, stability_before REAL, difficulty_before REAL,"
-        " stability REAL NOT NULL, difficulty REAL NOT NULL, elapsed_days INTEGER NOT NULL,"
-        " due_day INTEGER NOT NULL);"
-        "CREATE TABLE settings(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
-        "PRAGMA user_version=1;");
+    exec(std::string("PRAGMA journal_mode=WAL;") + history_schema_sql() + "PRAGMA user_version=1;");
   }
   ~History() { sqlite3_close(db_); }
   History(const History&) = delete;
