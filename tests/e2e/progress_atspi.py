@@ -8,17 +8,7 @@ import time
 
 import pyatspi
 
-
-def nodes(root, depth=0):
-    if root is None or depth > 40:
-        return
-    yield root
-    try:
-        children = list(root)
-    except Exception:
-        return
-    for child in children:
-        yield from nodes(child, depth + 1)
+from atspi_tree import nodes
 
 
 def applications():
