@@ -61,12 +61,3 @@ BENCHMARK(BM_EnterToHint)->Arg(0)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark
 
 }  // namespace
 }  // namespace vd
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -36,12 +36,3 @@ BENCHMARK(BM_NewPrompt)->Arg(2)->Arg(36)->Arg(200)->Arg(5000)->Unit(benchmark::k
 
 }  // namespace
 }  // namespace vd
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

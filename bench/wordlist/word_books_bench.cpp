@@ -131,12 +131,3 @@ BENCHMARK(BM_WordListWindowOpens)->Arg(34)->Arg(20000)->Arg(100000)->Unit(benchm
 
 }  // namespace
 }  // namespace vd
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
